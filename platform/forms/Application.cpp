@@ -1,0 +1,139 @@
+#include "Application.h"
+
+#include "Forms.h"
+#include "FormReader.h"
+#include "Text.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+TApplication *Application = nullptr;
+
+std::string ApplicationTitleFromPath(const std::string &path) {
+    std::string name = path.substr(0, 255);
+    name = name.substr(name.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    if (name.size() > 1)
+        name = name.substr(0, 1) + AnsiLowerCase(name.substr(1));
+    return name;
+}
+
+std::string ErrorBoxText(const std::string &message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + '.';
+    return message;
+}
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv),
+      FTitle(ApplicationTitleFromPath(FileNameToAnsi(applicationFilePath().toStdString()))),
+      FPresenter(CreateQtPresenter()) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    while (!FForms.empty())
+        DestroyForm(FForms.back());
+    Application = nullptr;
+}
+
+// COM has no counterpart on Linux: nothing to initialise.
+void TApplication::Initialize() {}
+
+void TApplication::InitializeForm(TForm *form) {
+    FForms.push_back(form);
+    ReadComponentResource(form);
+    try {
+        form->DoCreate();
+    } catch (...) {
+        HandleException(form);
+    }
+    if (!FMainForm)
+        FMainForm = form;
+}
+
+void TApplication::DestroyForm(TForm *form) {
+    std::erase(FForms, form);
+    if (FMainForm == form)
+        FMainForm = nullptr;
+    delete form;
+}
+
+void TApplication::Run() {
+    if (FMainForm)
+        FMainForm->show();
+    exec();
+}
+
+void TApplication::HandleException(QObject *) {
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+void TApplication::ShowException(const std::exception &E) {
+    TBox box;
+    box.Caption = FTitle;
+    box.Text = ErrorBoxText(E.what());
+    box.Icon = TBoxIcon::Stop;
+    box.Buttons = {"OK"};
+    FPresenter->ShowBox(box);
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &) {
+        HandleException(receiver);
+        return true;
+    }
+}
+
+void ShowMessage(const std::string &Msg) {
+    TBox box;
+    box.Caption = Application->Title();
+    box.Text = Msg;
+    box.Buttons = {"OK"};
+    Application->Presenter().ShowBox(box);
+}
+
+std::string LastResortText(const std::exception &E) {
+    const auto *error = dynamic_cast<const Exception *>(&E);
+    std::string className;
+    if (error) {
+        className = error->ClassName();
+    } else {
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status);
+        className = status == 0 ? demangled : typeid(E).name();
+        std::free(demangled);
+    }
+    Dl_info module{};
+    void *address = error ? error->ExceptAddr() : nullptr;
+    std::string moduleName = "?";
+    uintptr_t offset = reinterpret_cast<uintptr_t>(address);
+    if (address && ::dladdr(address, &module) && module.dli_fname) {
+        moduleName = module.dli_fname;
+        moduleName = moduleName.substr(moduleName.find_last_of('/') + 1);
+        offset -= reinterpret_cast<uintptr_t>(module.dli_fbase);
+    }
+    if (moduleName.empty() || moduleName == "?")
+        moduleName = FileNameToAnsi(QCoreApplication::applicationFilePath().section('/', -1).toStdString());
+    const std::string message = E.what();
+    const char *stop = !message.empty() && message.back() != '.' ? "." : "";
+    return Format("Exception %s in module %s at %016llX.\r\n%s%s\r\n", className.c_str(),
+                  moduleName.c_str(), static_cast<unsigned long long>(offset), message.c_str(),
+                  stop);
+}
+
+int ShowLastResortError(const std::exception &E) {
+    TBox box;
+    box.Caption = "Application Error";
+    box.Text = LastResortText(E);
+    box.Icon = TBoxIcon::Stop;
+    box.Buttons = {"OK"};
+    Application->Presenter().ShowBox(box);
+    return 1;
+}

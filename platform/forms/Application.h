@@ -1,0 +1,90 @@
+#pragma once
+// The application object: title, main form, message loop, the presenter of
+// every box, and the two boxes through which the program speaks.
+#include "Presenter.h"
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+class TForm;
+
+DECLARE_EXCEPTION(EResNotFound, Exception)
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override; // the exit steps: owned forms go, newest first
+
+    void Initialize();
+
+    // Creates a form from its description. Reference names the instance before
+    // its construction starts (so it is valid in OnCreate) and is emptied when
+    // the construction fails.
+    template <class T> void CreateForm(T *&Reference);
+
+    // Shows the main form and runs the message loop until it is closed.
+    void Run();
+
+    const std::string &Title() const { return FTitle; }
+    TForm *MainForm() const { return FMainForm; }
+
+    TPresenter &Presenter() { return *FPresenter; }
+    void SetPresenter(std::unique_ptr<TPresenter> presenter) { FPresenter = std::move(presenter); }
+
+    // The application's error box for the exception being handled.
+    void HandleException(QObject *Sender);
+    void ShowException(const std::exception &E);
+
+    // Errors that escape an event handler go to the error box; the loop goes on.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void InitializeForm(TForm *form);
+    void DestroyForm(TForm *form);
+
+    std::string FTitle;
+    std::unique_ptr<TPresenter> FPresenter;
+    std::vector<TForm *> FForms;
+    TForm *FMainForm = nullptr;
+};
+
+extern TApplication *Application;
+
+// Modal box with the application title, the text unchanged and one OK button.
+void ShowMessage(const std::string &Msg);
+
+// The title rule applied to a program file path.
+std::string ApplicationTitleFromPath(const std::string &path);
+
+// The error box's text: a full stop added when the last byte is above '.'.
+std::string ErrorBoxText(const std::string &message);
+
+// The run time's last-resort handler for an error that left the program body:
+// shows "Application Error" and gives the exit code, 1.
+int ShowLastResortError(const std::exception &E);
+std::string LastResortText(const std::exception &E);
+
+template <class T> void TApplication::CreateForm(T *&Reference) {
+    void *memory = ::operator new(sizeof(T));
+    Reference = static_cast<T *>(memory);
+    T *form;
+    try {
+        form = new (memory) T();
+    } catch (...) {
+        Reference = nullptr;
+        ::operator delete(memory);
+        throw;
+    }
+    try {
+        InitializeForm(form);
+    } catch (...) {
+        Reference = nullptr;
+        DestroyForm(form);
+        throw;
+    }
+}

@@ -1,0 +1,94 @@
+#include "SysUtils.h"
+
+#include "Text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <sys/stat.h>
+#include <vector>
+
+Exception::Exception(std::string message)
+    : FMessage(std::move(message)), FAddress(__builtin_return_address(0)) {}
+
+std::string Format(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string result(length > 0 ? length : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(result.data(), result.size() + 1, format, args);
+    va_end(args);
+    return result;
+}
+
+std::string IntToStr(int value) { return std::to_string(value); }
+
+std::string Trim(std::string_view s) {
+    auto removed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    size_t first = 0, last = s.size();
+    while (first < last && removed(s[first]))
+        ++first;
+    while (last > first && removed(s[last - 1]))
+        --last;
+    return std::string(s.substr(first, last - first));
+}
+
+static char LowerAnsi(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7))
+        return static_cast<char>(b + 32);
+    if (b == 0x8A || b == 0x8C || b == 0x8E) // Š Œ Ž
+        return static_cast<char>(b + 16);
+    if (b == 0x9F) // Ÿ
+        return static_cast<char>(0xFF);
+    return c;
+}
+
+std::string AnsiLowerCase(std::string_view s) {
+    std::string result(s);
+    for (char &c : result)
+        c = LowerAnsi(c);
+    return result;
+}
+
+std::string StringReplace(std::string_view s, std::string_view oldPattern,
+                          std::string_view newPattern, TReplaceFlags flags) {
+    if (oldPattern.empty())
+        return std::string(s);
+    auto matches = [&](size_t at) {
+        if (at + oldPattern.size() > s.size())
+            return false;
+        for (size_t i = 0; i < oldPattern.size(); ++i) {
+            const char a = s[at + i], b = oldPattern[i];
+            if (flags & rfIgnoreCase ? LowerAnsi(a) != LowerAnsi(b) : a != b)
+                return false;
+        }
+        return true;
+    };
+    std::string result;
+    result.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        if (matches(i)) {
+            result += newPattern;
+            i += oldPattern.size();
+            if (!(flags & rfReplaceAll)) {
+                result += s.substr(i);
+                return result;
+            }
+        } else {
+            result += s[i++];
+        }
+    }
+    return result;
+}
+
+bool FileExists(const std::string &fileName) {
+    if (fileName.find_first_of("*?") != std::string::npos)
+        return false;
+    struct stat info;
+    return ::stat(AnsiToFileName(fileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Run-time helpers: the exception hierarchy root and the string and file
+// routines the program uses. Every text is a std::string of Windows-1252 bytes.
+#include <exception>
+#include <string>
+#include <string_view>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message);
+    const std::string &Message() const { return FMessage; }
+    const char *what() const noexcept override { return FMessage.c_str(); }
+    virtual const char *ClassName() const { return "Exception"; }
+    // Code address at which the error was raised (for the last-resort box).
+    void *ExceptAddr() const { return FAddress; }
+
+private:
+    std::string FMessage;
+    void *FAddress;
+};
+
+// Declares an exception class that only differs from its base by name.
+#define DECLARE_EXCEPTION(Name, Base)                                        \
+    class Name : public Base {                                               \
+    public:                                                                  \
+        using Base::Base;                                                    \
+        const char *ClassName() const override { return #Name; }             \
+    };
+
+DECLARE_EXCEPTION(EInvalidOperation, Exception)
+DECLARE_EXCEPTION(EOutOfMemory, Exception)
+
+// printf-style formatting into a std::string (%s takes a const char *).
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string IntToStr(int value);
+
+// CharLowerA of the code page: ASCII and the accented capitals.
+std::string AnsiLowerCase(std::string_view s);
+
+// Removes every leading and trailing character of code 32 or lower.
+std::string Trim(std::string_view s);
+
+enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
+using TReplaceFlags = int;
+std::string StringReplace(std::string_view s, std::string_view oldPattern,
+                          std::string_view newPattern, TReplaceFlags flags);
+
+// True only for an existing regular file (after following links) of exactly
+// that name; a name holding a wildcard names no file.
+bool FileExists(const std::string &fileName);
