@@ -232,27 +232,30 @@ private:
         ReadBody(component, name);
     }
 
+    // The class is known by the form's fields: VCL-style lookup by field type.
     QMetaProperty FindField(const std::string &name, const std::string &className) {
         const QMetaObject *form = root->metaObject();
-        const int index = form->indexOfProperty(name.c_str());
-        if (index >= 0) {
-            const QMetaProperty field = form->property(index);
-            const QMetaObject *meta = field.metaType().metaObject();
-            if (meta && (field.metaType().flags() & QMetaType::PointerToQObject) &&
-                className == meta->className())
-                return field;
-            if (meta && (field.metaType().flags() & QMetaType::PointerToQObject))
-                throw EReadError(Format("Error reading %s: field %s is of class %s, not %s",
-                                        name.c_str(), name.c_str(), meta->className(),
-                                        className.c_str()));
-        }
+        auto componentClass = [](const QMetaProperty &p) -> const QMetaObject * {
+            return p.metaType().flags() & QMetaType::PointerToQObject ? p.metaType().metaObject()
+                                                                      : nullptr;
+        };
+        bool known = false;
         for (int i = 0; i < form->propertyCount(); ++i) {
-            const QMetaObject *meta = form->property(i).metaType().metaObject();
-            if (meta && className == meta->className())
-                throw EReadError(Format("Error reading %s: the form has no field %s",
-                                        name.c_str(), name.c_str()));
+            const QMetaObject *meta = componentClass(form->property(i));
+            known = known || (meta && className == meta->className());
         }
-        throw EClassNotFound(Format("Class %s not found", className.c_str()));
+        if (!known)
+            throw EClassNotFound(Format("Class %s not found", className.c_str()));
+        const int index = form->indexOfProperty(name.c_str());
+        const QMetaObject *meta = index >= 0 ? componentClass(form->property(index)) : nullptr;
+        if (!meta)
+            throw EReadError(Format("Error reading %s: the form has no field %s", name.c_str(),
+                                    name.c_str()));
+        if (className != meta->className())
+            throw EReadError(Format("Error reading %s: field %s is of class %s, not %s",
+                                    name.c_str(), name.c_str(), meta->className(),
+                                    className.c_str()));
+        return form->property(index);
     }
 
     static bool Invoke(QObject *object, const char *signature, QObject *argument = nullptr) {

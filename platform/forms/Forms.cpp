@@ -23,13 +23,11 @@ TForm::TForm() : QWidget(nullptr) {
 }
 
 TForm::~TForm() {
-    const QObjectList owned = children();
-    for (QObject *child : owned)
-        if (child->isWidgetType())
-            delete child;
-    for (auto it = owned.crbegin(); it != owned.crend(); ++it)
-        if (!(*it)->isWidgetType() && *it != &FFont)
-            delete *it;
+    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        delete control;
+    const QObjectList components = children();
+    for (auto it = components.crbegin(); it != components.crend(); ++it)
+        delete *it;
 }
 
 void TForm::SetCaption(const std::string &caption) {

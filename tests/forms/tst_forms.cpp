@@ -1,0 +1,294 @@
+#include "Application.h"
+#include "Controls.h"
+#include "FormReader.h"
+#include "Forms.h"
+#include "ScriptedPresenter.h"
+#include "TestMain.h"
+#include "Text.h"
+
+#include <QStringList>
+
+// A control and a non-visual component with a property of every kind the
+// reader handles.
+class TProbe : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(std::string Caption MEMBER Caption)
+    Q_PROPERTY(double Strength MEMBER Strength)
+    Q_PROPERTY(TKinds Kinds READ GetKinds WRITE SetKinds)
+    Q_PROPERTY(bool Flag MEMBER Flag)
+public:
+    enum TKind { kOne = 1, kTwo = 2, kFour = 4 };
+    Q_DECLARE_FLAGS(TKinds, TKind)
+    Q_FLAG(TKinds)
+    Q_INVOKABLE explicit TProbe(QObject *AOwner) : TControl(AOwner) {}
+    TKinds GetKinds() const { return Kinds; }
+    void SetKinds(TKinds kinds) { Kinds = kinds; }
+    std::string Caption;
+    double Strength = 0;
+    TKinds Kinds;
+    bool Flag = false;
+};
+
+class TItem : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::string Name MEMBER Name)
+public:
+    using QObject::QObject;
+    std::string Name;
+};
+
+class TItems : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QObject *Add() { return Items.emplace_back(new TItem(this)); }
+    std::vector<TItem *> Items;
+};
+
+class TLink : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TProbe *Target MEMBER Target)
+    Q_PROPERTY(QStringList Lines MEMBER Lines)
+    Q_PROPERTY(TNotifyEvent OnFire MEMBER OnFire)
+    Q_PROPERTY(TItems *Items READ Items)
+public:
+    Q_INVOKABLE explicit TLink(QObject *AOwner) : QObject(AOwner) {}
+    ~TLink() override { Log.push_back(objectName().toStdString()); }
+    Q_INVOKABLE void Loaded() { LoadedWithTarget = Target != nullptr; }
+    Q_INVOKABLE void SetParentComponent(QObject *parent) { Parent = parent; }
+    TItems *Items() { return &FItems; }
+    TProbe *Target = nullptr;
+    QStringList Lines;
+    TNotifyEvent OnFire;
+    QObject *Parent = nullptr;
+    bool LoadedWithTarget = false;
+    TItems FItems{this};
+    static inline std::vector<std::string> Log;
+};
+
+class TFrm_Probe : public TForm {
+    Q_OBJECT
+    Q_PROPERTY(TProbe *Probe1 MEMBER Probe1)
+    Q_PROPERTY(TProbe *Probe2 MEMBER Probe2)
+    Q_PROPERTY(TLink *Link1 MEMBER Link1)
+    Q_PROPERTY(TLink *Link2 MEMBER Link2)
+public:
+    TProbe *Probe1 = nullptr, *Probe2 = nullptr;
+    TLink *Link1 = nullptr, *Link2 = nullptr;
+    QObject *FiredBy = nullptr;
+    int Created = 0;
+public slots:
+    void Link1Fire(QObject *Sender) { FiredBy = Sender; }
+    void FormCreate(QObject *) { ++Created; }
+};
+
+static const char *const Description = R"(
+object Frm_Probe: TFrm_Probe
+  Left = 10
+  Top = 20
+  ClientWidth = 200
+  ClientHeight = 100
+  Caption = 'Conversão'
+  OnCreate = FormCreate
+  object Probe1: TProbe
+    Left = 5
+    Top = 6
+    Width = 50
+    Height = 20
+    TabOrder = 1
+    Caption = 'It''s á'
+    Strength = 0.6
+    Kinds = [kOne, kFour]
+    Flag = True
+    Cursor = crHandPoint
+    object Probe2: TProbe
+      TabOrder = 0
+    end
+  end
+  object Link1: TLink
+    Target = Probe1
+    Lines = ('read_committed' 'nowait')
+    OnFire = Link1Fire
+    Items = <
+      item
+        Name = 'A'
+      end
+      item
+        Name = 'B'
+      end>
+    object Link2: TLink
+    end
+  end
+end
+)";
+
+static QByteArray WithLine(const char *find, const char *replace) {
+    return QByteArray(Description).replace(find, replace);
+}
+
+class TestForms : public QObject {
+    Q_OBJECT
+private slots:
+    void readerBuildsTheFormFromItsDescription() {
+        TFrm_Probe form;
+        ReadComponent(&form, Description);
+        QCOMPARE(form.objectName(), QStringLiteral("Frm_Probe"));
+        QCOMPARE(form.Caption(), "Conversão"_ansi);
+        QVERIFY(form.Probe1 && form.Probe2 && form.Link1 && form.Link2);
+        QCOMPARE(form.Probe1->Caption, "It's á"_ansi);
+        QCOMPARE(form.Probe1->geometry(), QRect(5, 6, 50, 20));
+        QCOMPARE(form.Probe1->Strength, 0.6);
+        QCOMPARE(int(form.Probe1->Kinds), int(TProbe::kOne | TProbe::kFour));
+        QVERIFY(form.Probe1->Flag);
+        QCOMPARE(form.Probe1->Cursor(), TControl::crHandPoint);
+        QCOMPARE(form.Probe2->parentWidget(), form.Probe1);
+        QCOMPARE(form.Probe1->parentWidget(), &form);
+        QCOMPARE(form.Link1->parent(), &form);
+        QCOMPARE(form.Link2->Parent, form.Link1);
+        QCOMPARE(form.Link1->Target, form.Probe1);
+        QVERIFY(form.Link1->LoadedWithTarget);
+        QCOMPARE(form.Link1->Lines, (QStringList{"read_committed", "nowait"}));
+        QCOMPARE(form.Link1->FItems.Items.size(), size_t(2));
+        QCOMPARE(form.Link1->FItems.Items[1]->Name, std::string("B"));
+        form.Link1->OnFire(form.Link1);
+        QCOMPARE(form.FiredBy, form.Link1);
+        QCOMPARE(form.Created, 0); // OnCreate is fired by the application, not the reader
+        form.DoCreate();
+        QCOMPARE(form.Created, 1);
+    }
+
+    void readerErrors_data() {
+        QTest::addColumn<QByteArray>("description");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown handler")
+            << WithLine("OnFire = Link1Fire", "OnFire = Link1Fired")
+            << "Error reading Link1.OnFire: the form TFrm_Probe has no handler Link1Fired";
+        QTest::newRow("unknown property")
+            << WithLine("Flag = True", "Flags = True")
+            << "Error reading Probe1.Flags: Property Flags does not exist";
+        QTest::newRow("unknown class")
+            << WithLine("object Probe2: TProbe", "object Probe2: TProbeX")
+            << "Class TProbeX not found";
+        QTest::newRow("field of another class")
+            << WithLine("object Probe2: TProbe", "object Probe2: TLink")
+            << "Error reading Probe2: field Probe2 is of class TProbe, not TLink";
+        QTest::newRow("unknown component")
+            << WithLine("Target = Probe1", "Target = Probe9")
+            << "Error reading Link1.Target: component Probe9 not found";
+        QTest::newRow("bad enum value")
+            << WithLine("Cursor = crHandPoint", "Cursor = crHand")
+            << "Error reading Probe1.Cursor: Invalid property value";
+        QTest::newRow("wrong class of description")
+            << WithLine("TFrm_Probe", "TFrm_Other")
+            << "Error reading Frm_Probe: the description is of class TFrm_Other, not TFrm_Probe";
+    }
+    void readerErrors() {
+        QFETCH(QByteArray, description);
+        QFETCH(QString, message);
+        TFrm_Probe form;
+        try {
+            ReadComponent(&form, description);
+            QFAIL("no error");
+        } catch (const EFilerError &e) {
+            QCOMPARE(QString::fromStdString(e.Message()), message);
+        }
+    }
+
+    void formDestroysControlsThenComponentsNewestFirst() {
+        TLink::Log.clear();
+        {
+            TFrm_Probe form;
+            ReadComponent(&form, Description);
+        }
+        QCOMPARE(TLink::Log, (std::vector<std::string>{"Link2", "Link1"}));
+    }
+
+    void tabOrderAndFirstFocus() {
+        TFrm_Probe form;
+        ReadComponent(&form, Description);
+        form.Probe1->setFocusPolicy(Qt::StrongFocus);
+        form.Probe2->setFocusPolicy(Qt::StrongFocus);
+        form.Loaded();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Probe1); // the parent comes first
+        QCOMPARE(form.Probe1->nextInFocusChain(), form.Probe2);
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("capitals") << "/opt/VINHETAS.EXE" << "Vinhetas";
+        QTest::newRow("small") << "/opt/vinhetas.exe" << "vinhetas";
+        QTest::newRow("two dots") << "/opt/Vinhetas.Novo.exe" << "Vinhetas";
+        QTest::newRow("inner capital") << "/opt/MeuConversor.exe" << "Meuconversor";
+        QTest::newRow("no dot") << "/usr/bin/CONVERTER" << "Converter";
+        QTest::newRow("accents") << "/opt/ÉDITÇÃO" << "Éditção";
+        QTest::newRow("dot in a folder") << "/opt.d/Conv" << "Conv";
+    }
+    void applicationTitle() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(AnsiToQString(ApplicationTitleFromPath(QStringToAnsi(path))), title);
+    }
+
+    void errorBoxFullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Cannot open file x" << "Cannot open file x.";
+        QTest::newRow("digit") << "code 7" << "code 7.";
+        QTest::newRow("paren") << "List index out of bounds (0)" << "List index out of bounds (0)";
+        QTest::newRow("bang") << "Falhou!" << "Falhou!";
+        QTest::newRow("stop") << "Done." << "Done.";
+        QTest::newRow("blank") << "x " << "x ";
+        QTest::newRow("slash") << "a/" << "a/.";
+        QTest::newRow("accent") << "não" << "não.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorBoxFullStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        TScriptedPresenter &presenter = InstallScriptedPresenter();
+        Application->ShowException(Exception(QStringToAnsi(message)));
+        QCOMPARE(presenter.Boxes.size(), size_t(1));
+        const TBox &box = presenter.Boxes[0];
+        QCOMPARE(AnsiToQString(box.Text), shown);
+        QCOMPARE(box.Caption, Application->Title());
+        QCOMPARE(box.Icon, TBoxIcon::Stop);
+        QCOMPARE(box.Buttons, std::vector<std::string>{"OK"});
+    }
+
+    void showMessageKeepsTheTextAndHasOneOkButton() {
+        TScriptedPresenter &presenter = InstallScriptedPresenter();
+        ShowMessage("Vinheta convertida com sucesso!"_ansi);
+        const TBox &box = presenter.Boxes.at(0);
+        QCOMPARE(box.Text, "Vinheta convertida com sucesso!"_ansi);
+        QCOMPARE(box.Caption, ApplicationTitleFromPath(QCoreApplication::applicationFilePath().toStdString()));
+        QCOMPARE(box.Icon, TBoxIcon::None);
+        QCOMPARE(box.Buttons, std::vector<std::string>{"OK"});
+        QCOMPARE(box.DefaultButton, 0);
+        QCOMPARE(box.EscapeButton, 0);
+    }
+
+    void lastResortText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("no stop") << "Resource TX not found" << "Resource TX not found.\r\n";
+        QTest::newRow("stop") << "Failed." << "Failed.\r\n";
+        QTest::newRow("empty") << "" << "\r\n";
+    }
+    void lastResortText() {
+        QFETCH(QString, message);
+        QFETCH(QString, ending);
+        const QString text = AnsiToQString(LastResortText(EResNotFound(QStringToAnsi(message))));
+        QVERIFY2(text.startsWith("Exception EResNotFound in module tst_forms at "), qPrintable(text));
+        QVERIFY2(text.endsWith(".\r\n" + ending), qPrintable(text));
+        TScriptedPresenter &presenter = InstallScriptedPresenter();
+        QCOMPARE(ShowLastResortError(Exception("x")), 1);
+        QCOMPARE(presenter.Boxes.at(0).Caption, std::string("Application Error"));
+        QCOMPARE(presenter.Boxes.at(0).Icon, TBoxIcon::Stop);
+    }
+};
+
+VCL_TEST_MAIN(TestForms)
+#include "tst_forms.moc"
