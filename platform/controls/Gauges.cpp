@@ -1,0 +1,70 @@
+#include "Gauges.h"
+
+#include "SysUtils.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <limits>
+
+TGauge::TGauge(QObject *AOwner) : TControl(AOwner) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int TGauge::PercentDone() const {
+    if (FMaxValue == FMinValue)
+        return 0;
+    return static_cast<int>(100.0 * (static_cast<double>(FProgress) - FMinValue) /
+                            (static_cast<double>(FMaxValue) - FMinValue));
+}
+
+void TGauge::SetProgress(int value) {
+    const int shown = PercentDone();
+    value = std::clamp(value, FMinValue, FMaxValue);
+    if (value == FProgress)
+        return;
+    FProgress = value;
+    if (PercentDone() != shown)
+        RepaintNow();
+}
+
+void TGauge::SetMaxValue(int value) {
+    if (value == FMaxValue)
+        return;
+    if (value < FMinValue)
+        throw EInvalidOperation(Format("Value must be between %d and %d", FMinValue + 1,
+                                       std::numeric_limits<int>::max()));
+    FMaxValue = value;
+    if (FProgress > value)
+        FProgress = value;
+    RepaintNow();
+}
+
+// A long operation sets the progress without returning to the event loop, so
+// the bar must be drawn there and then.
+void TGauge::RepaintNow() {
+    if (isVisible())
+        repaint();
+}
+
+// Drawn whole off-screen and copied in one go, so the bar never flickers.
+void TGauge::paintEvent(QPaintEvent *) {
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QRect inside = rect().adjusted(1, 1, -1, -1);
+    const int percent = PercentDone();
+    const int bar = static_cast<int>(static_cast<qint64>(inside.width()) * percent / 100);
+    if (bar > 0)
+        painter.fillRect(inside.left(), inside.top(), bar, inside.height(), Qt::black);
+    // White drawn by difference: black over white, white over the bar.
+    painter.setCompositionMode(QPainter::CompositionMode_Difference);
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawText(inside, Qt::AlignCenter, QStringLiteral("%1%").arg(percent));
+    painter.end();
+    QPainter(this).drawImage(0, 0, image);
+}
