@@ -4,6 +4,8 @@
 #include "FormReader.h"
 #include "Text.h"
 
+#include <QFile>
+#include <QIcon>
 #include <cxxabi.h>
 #include <dlfcn.h>
 
@@ -29,11 +31,13 @@ TApplication::TApplication(int &argc, char **argv)
       FTitle(ApplicationTitleFromPath(FileNameToAnsi(applicationFilePath().toStdString()))),
       FPresenter(CreateQtPresenter()) {
     Application = this;
+    if (QFile::exists(QStringLiteral(":/MAINICON")))
+        setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 }
 
 TApplication::~TApplication() {
     while (!FForms.empty())
-        DestroyForm(FForms.back());
+        delete FForms.back(); // unlisted by its destroyed() signal
     Application = nullptr;
 }
 
@@ -42,6 +46,11 @@ void TApplication::Initialize() {}
 
 void TApplication::InitializeForm(TForm *form) {
     FForms.push_back(form);
+    connect(form, &QObject::destroyed, this, [this, form] {
+        std::erase(FForms, form);
+        if (FMainForm == form)
+            FMainForm = nullptr;
+    });
     ReadComponentResource(form);
     try {
         form->DoCreate();
@@ -50,13 +59,6 @@ void TApplication::InitializeForm(TForm *form) {
     }
     if (!FMainForm)
         FMainForm = form;
-}
-
-void TApplication::DestroyForm(TForm *form) {
-    std::erase(FForms, form);
-    if (FMainForm == form)
-        FMainForm = nullptr;
-    delete form;
 }
 
 void TApplication::Run() {

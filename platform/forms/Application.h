@@ -45,7 +45,6 @@ public:
 
 private:
     void InitializeForm(TForm *form);
-    void DestroyForm(TForm *form);
 
     std::string FTitle;
     std::unique_ptr<TPresenter> FPresenter;
@@ -84,7 +83,7 @@ template <class T> void TApplication::CreateForm(T *&Reference) {
         InitializeForm(form);
     } catch (...) {
         Reference = nullptr;
-        DestroyForm(form);
+        delete form;
         throw;
     }
 }

@@ -1,0 +1,15 @@
+// The program module: the application object, the one window, the loop.
+#include "Application.h"
+#include "U_Converte.h"
+
+int main(int argc, char *argv[]) {
+    TApplication App(argc, argv);
+    try {
+        Application->Initialize();
+        Application->CreateForm(Frm_Converter);
+        Application->Run();
+    } catch (const std::exception &E) {
+        return ShowLastResortError(E);
+    }
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "U_Converte.h"
+
+#include "Application.h"
+#include "Classes.h"
+#include "ShellAPI.h"
+#include "SysUtils.h"
+#include "Text.h"
+
+#include <cstdlib>
+#include <cstring>
+
+TFrm_Converter *Frm_Converter = nullptr;
+
+namespace {
+
+const char PathDelim = '/';
+
+// The configuration file; ZELTO_BASE_INI names another one (tests, demo).
+std::string BaseIni() {
+    const char *other = std::getenv("ZELTO_BASE_INI");
+    return other && *other ? other : "/etc/zelto/Base.ini";
+}
+
+// Where the vignette's numbered file lies.
+std::string SourcePath(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
+                       TIBStringField *Extensao) {
+    return Origem->Path() + PathDelim + Dispositivo->AsString() + "." + Extensao->AsString();
+}
+
+// The numbered file exists. A spot code or an extension holding a folder
+// separator would name a file outside the origin folder: such a file counts
+// as missing.
+bool SourceFileExists(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
+                      TIBStringField *Extensao) {
+    const std::string Source = SourcePath(Origem, Dispositivo, Extensao);
+    const bool Steered = (Dispositivo->AsString() + Extensao->AsString()).find(PathDelim) !=
+                         std::string::npos;
+    return !Steered && FileExists(Source);
+}
+
+} // namespace
+
+void TFrm_Converter::FormCreate(QObject *) {
+    TStringList Lista;
+    DB_Varcel->SetConnected(false);
+    if (FileExists(BaseIni())) {
+        Lista.LoadFromFile(BaseIni());
+        DB_Varcel->SetDatabaseName(Trim(Lista.Get(0)));
+    }
+    try {
+        DB_Varcel->SetConnected(true);
+    } catch (...) {
+        ShowMessage("Não foi possível Conectar com a Base de Dados"_ansi);
+    }
+}
+
+void TFrm_Converter::DB_VarcelAfterConnect(QObject *) { Q_Vinhetas->Open(); }
+
+void TFrm_Converter::SbAllClick(QObject *) {
+    if (EdOrigem->Path().empty()) {
+        ShowMessage("É necessário informar a Origem das vinhetas!"_ansi);
+        return;
+    }
+    if (EdDestino->Path().empty()) {
+        ShowMessage("É necessário informar o Destino das vinhetas!"_ansi);
+        return;
+    }
+    Progresso->SetProgress(0);
+    int Falhas = 0;
+    int Contador = 0;
+    Q_Vinhetas->FetchAll();
+    Q_Vinhetas->First();
+    Progresso->SetMaxValue(Q_Vinhetas->RecordCount());
+    while (!Q_Vinhetas->Eof()) {
+        if (SourceFileExists(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO)) {
+            const std::string NomeDestino = RemoveInvalidChars(
+                Q_VinhetasVIN_NOME->AsString() + "." + Q_VinhetasVIN_EXTENSAO->AsString());
+            const std::string Verbo = CbConservar->GetChecked() ? "COPIAR" : "MOVER";
+            try {
+                const std::string Destino = EdDestino->Path() + PathDelim + NomeDestino;
+                const std::string Origem =
+                    SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
+                if (!ShellFileOperation(Verbo, Origem, Destino))
+                    ++Falhas;
+            } catch (...) {
+                ++Falhas;
+            }
+        }
+        Progresso->SetProgress(Progresso->Progress() + 1);
+        Q_Vinhetas->Next();
+        ++Contador;
+    }
+    if (Falhas > 0)
+        ShowMessage(IntToStr(Falhas) + " arquivos não puderam ser convertidos!"_ansi);
+    else
+        ShowMessage(IntToStr(Contador) + " Vinhetas foram convertidas com sucesso!"_ansi);
+}
+
+void TFrm_Converter::SbSelecionadaClick(QObject *) {
+    if (EdOrigem->Path().empty()) {
+        ShowMessage("É necessário informar a Origem das vinhetas!"_ansi);
+        return;
+    }
+    if (EdDestino->Path().empty()) {
+        ShowMessage("É necessário informar o Destino das Vinhetas!"_ansi);
+        return;
+    }
+    Progresso->SetProgress(0);
+    if (!SourceFileExists(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO)) {
+        ShowMessage("Vinheta convertida com sucesso!"_ansi);
+        return;
+    }
+    const std::string NomeDestino = RemoveInvalidChars(Q_VinhetasVIN_NOME->AsString() + "." +
+                                                       Q_VinhetasVIN_EXTENSAO->AsString());
+    const bool Copiar = CbConservar->GetChecked();
+    bool Convertida;
+    try {
+        const std::string Destino = EdDestino->Path() + PathDelim + NomeDestino;
+        const std::string Origem =
+            SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
+        Convertida = ShellFileOperation(Copiar ? "COPIAR" : "MOVER", Origem, Destino);
+    } catch (...) {
+        Convertida = false;
+    }
+    if (!Convertida) {
+        ShowMessage(Copiar ? "Não foi possível Converter a vinheta selecionada"_ansi
+                           : "Não foi possível Converter a música selecionada"_ansi);
+        Progresso->SetProgress(100);
+        return;
+    }
+    Progresso->SetProgress(100);
+    ShowMessage("Vinheta convertida com sucesso!"_ansi);
+}
+
+std::string TFrm_Converter::RemoveInvalidChars(std::string Text) {
+    for (const char *Invalid : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|"})
+        Text = StringReplace(Text, Invalid, " ", rfReplaceAll);
+    return Text;
+}
+
+bool TFrm_Converter::ShellFileOperation(const std::string &Verb, const std::string &Source,
+                                        const std::string &Target) {
+    // A Target name of ".." would put the file beside the destination folder.
+    if (Target.size() >= 3 && Target.compare(Target.size() - 3, 3, "/..") == 0)
+        return false;
+    SHFILEOPSTRUCTA FileOp;
+    std::memset(&FileOp, 0, sizeof FileOp);
+    FileOp.wFunc = Verb == "COPIAR" ? FO_COPY : FO_MOVE;
+    std::string From = Source;
+    From.append(2, '\0');
+    std::string To = Target;
+    To.append(2, '\0');
+    FileOp.pFrom = From.c_str();
+    FileOp.pTo = To.c_str();
+    FileOp.fFlags = FOF_ALLOWUNDO;
+    const int Result = SHFileOperationA(&FileOp);
+    // The shell may answer 0 when the user cancelled or declined.
+    return Result == 0 && !FileOp.fAnyOperationsAborted;
+}
