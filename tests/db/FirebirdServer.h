@@ -1,0 +1,32 @@
+#pragma once
+// Firebird for tests: databases made from SQL scripts with isql-fb (embedded
+// engine), and a private server on 127.0.0.1 where logins matter.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <string>
+
+// Creates the database file path (character set NONE) and runs the script in
+// it, committed; the script's bytes reach the database unchanged. Throws
+// std::runtime_error with isql-fb's output when it fails.
+void CreateDatabase(const QString &path, const QByteArray &sqlScript);
+
+// A Firebird server of its own, started on a free port with its own
+// configuration root, lock folder and security database (SYSDBA, password
+// "brisovant") in folder; stopped by its process id when destroyed. An
+// embedded attachment cannot open a file that this server holds open.
+class FirebirdServer {
+public:
+    explicit FirebirdServer(const QString &folder);
+    ~FirebirdServer();
+    FirebirdServer(const FirebirdServer &) = delete;
+    FirebirdServer &operator=(const FirebirdServer &) = delete;
+
+    int Port() const { return FPort; }
+    // The name that reaches the database file path through this server.
+    std::string DatabaseName(const QString &path) const;
+
+private:
+    QProcess FProcess;
+    int FPort;
+};
