@@ -29,7 +29,8 @@ def raio():
     for y in range(height):
         for x in range(width):
             if filled[y][x]:
-                edge = not all(solid(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+                around = ((1, 0), (-1, 0), (0, 1), (0, -1))
+                edge = not all(solid(x + dx, y + dy) for dx, dy in around)
                 pixels[y][x] = black if edge else (yellow if (x + y) % 2 else white)
             elif solid(x - 1, y):
                 pixels[y][x] = grey  # the shadow on the bolt's right side

@@ -5,6 +5,7 @@
 #include "Text.h"
 
 #include <QBitmap>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,8 +29,8 @@ void TSpeedButton::SetGlyph(const QString &path) {
     const QImage image(path);
     FGlyph = QPixmap::fromImage(image);
     if (!image.isNull())
-        FGlyph.setMask(QBitmap::fromImage(
-            image.createMaskFromColor(image.pixel(0, image.height() - 1), Qt::MaskOutColor)));
+        FGlyph.setMask(FGlyph.createMaskFromColor(image.pixelColor(0, image.height() - 1),
+                                                  Qt::MaskInColor));
     update();
 }
 

@@ -31,8 +31,9 @@ void TPanel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Button));
     QRect inside = rect();
+    const QColor light = palette().color(QPalette::Light);
+    const QColor dark = palette().color(QPalette::Dark);
     for (TBevelCut bevel : {FBevelOuter, FBevelInner}) {
-        const QColor light = palette().color(QPalette::Light), dark = palette().color(QPalette::Dark);
         if (bevel == bvRaised)
             Frame3D(painter, inside, light, dark, FBevelWidth);
         else if (bevel == bvLowered)

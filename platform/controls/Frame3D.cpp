@@ -15,8 +15,10 @@ void Frame3D(QPainter &painter, QRect &rect, const QColor &topLeft, const QColor
 }
 
 void ButtonEdge(QPainter &painter, QRect &rect, const QPalette &palette, bool raised) {
-    const QColor light = palette.color(QPalette::Light), midlight = palette.color(QPalette::Midlight);
-    const QColor dark = palette.color(QPalette::Dark), shadow = palette.color(QPalette::Shadow);
+    const QColor light = palette.color(QPalette::Light);
+    const QColor midlight = palette.color(QPalette::Midlight);
+    const QColor dark = palette.color(QPalette::Dark);
+    const QColor shadow = palette.color(QPalette::Shadow);
     if (raised) {
         Frame3D(painter, rect, light, shadow, 1);
         Frame3D(painter, rect, midlight, dark, 1);
