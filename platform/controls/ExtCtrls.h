@@ -32,5 +32,5 @@ private:
     std::string FCaption;
     TBevelCut FBevelOuter = bvRaised;
     TBevelCut FBevelInner = bvNone;
-    int FBevelWidth = 1;
+    int FBevelWidth = 2;
 };

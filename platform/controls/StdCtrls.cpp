@@ -10,7 +10,10 @@ namespace {
 constexpr int LabelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
 } // namespace
 
-TLabel::TLabel(QObject *AOwner) : TControl(AOwner) { AdjustSize(); }
+TLabel::TLabel(QObject *AOwner) : TControl(AOwner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    AdjustSize();
+}
 
 void TLabel::SetCaption(const std::string &caption) {
     FCaption = caption;
@@ -37,6 +40,7 @@ void TLabel::resizeEvent(QResizeEvent *event) {
 
 void TLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Button)); // not transparent
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(rect(), LabelFlags, AnsiToQString(FCaption));
 }

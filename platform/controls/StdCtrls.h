@@ -1,5 +1,5 @@
 #pragma once
-// TLabel, a line of text sized to fit it, and TCheckBox, a two-state box with
+// TLabel, a line of text on the button face, sized to fit it, and TCheckBox, a two-state box with
 // its caption on the right.
 #include "Controls.h"
 

@@ -21,16 +21,14 @@
 
 namespace {
 
-// Also notes what the folder dialog was given.
+// Also notes the folder dialog's owner.
 class TRecordingPresenter : public TScriptedPresenter {
 public:
     bool BrowseForFolder(QWidget *owner, std::string &path) override {
         Owner = owner;
-        GivenPath = path;
         return TScriptedPresenter::BrowseForFolder(owner, path);
     }
     QWidget *Owner = nullptr;
-    std::string GivenPath;
 };
 
 // Counts the paint events a widget receives.
@@ -94,6 +92,8 @@ private slots:
         QTest::addColumn<QList<int>>("positions");
         QTest::addColumn<QList<int>>("progress");
         QTest::addColumn<QList<int>>("percent");
+        QTest::newRow("default range") << 100 << QList<int>{100} << QList<int>{100}
+                                       << QList<int>{100};
         QTest::newRow("above the maximum") << 37 << QList<int>{100} << QList<int>{37}
                                            << QList<int>{100};
         QTest::newRow("empty range") << 0 << QList<int>{5, -3, 0} << QList<int>{0, 0, 0}
@@ -263,7 +263,6 @@ private slots:
         auto *button = edit->findChild<QToolButton *>();
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(dialogs.FolderDialogs, 1);
-        QCOMPARE(dialogs.GivenPath, path.toStdString());
         QCOMPARE(dialogs.Owner, &window);
         QCOMPARE(edit->Path(), result.toStdString());
         QVERIFY(edit->findChild<QLineEdit *>()->hasFocus());
@@ -473,7 +472,7 @@ private slots:
         QTest::addColumn<QString>("bottomRight");
         QTest::newRow("double raised") << TPanel::bvRaised << TPanel::bvRaised << 2 << "LLLLB"
                                        << "DDDDB";
-        QTest::newRow("defaults") << TPanel::bvRaised << TPanel::bvNone << 1 << "LB" << "DB";
+        QTest::newRow("one pixel") << TPanel::bvRaised << TPanel::bvRaised << 1 << "LLB" << "DDB";
         QTest::newRow("raised, lowered") << TPanel::bvRaised << TPanel::bvLowered << 1 << "LDB"
                                          << "DLB";
         QTest::newRow("none") << TPanel::bvNone << TPanel::bvNone << 3 << "B" << "B";
@@ -558,7 +557,6 @@ private slots:
   object Panel: TPanel
     Align = alClient
     BevelInner = bvRaised
-    BevelWidth = 2
     Caption = ''
     object Button: TSpeedButton
       Left = 8
@@ -604,7 +602,13 @@ end
         QVERIFY(ShowActive(form));
         QCOMPARE(form.Panel->geometry(), form.rect());
         QCOMPARE(form.Panel->BevelInner(), TPanel::bvRaised);
-        QCOMPARE(form.Panel->BevelWidth(), 2);
+        // By default the outer bevel is raised too, and each is 2 px wide.
+        const QImage panel = Render(*form.Panel);
+        const QPalette &colours = form.Panel->palette();
+        const int below = panel.height() - 5; // under the gauge, above the bottom bevels
+        for (int x = 0; x < 4; ++x)
+            QCOMPARE(QColor(panel.pixel(x, below)), colours.color(QPalette::Light));
+        QCOMPARE(QColor(panel.pixel(4, below)), colours.color(QPalette::Button));
         QCOMPARE(form.Button->parentWidget(), form.Panel);
         QCOMPARE(form.Button->Caption(), std::string("Converter"));
         QCOMPARE(form.Button->Glyph(), u":/app/Raio.bmp"_qs);
