@@ -620,6 +620,10 @@ end
         QCOMPARE(form.Edit->Path(), std::string("C:\\Vinhetas "));
         QCOMPARE(form.Edit->Caret()->BlinkRate(), 400);
         QVERIFY(form.Edit->findChild<QLineEdit *>()->hasFocus()); // first in the tab order
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(form.Check->findChild<QCheckBox *>()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(form.Edit->findChild<QLineEdit *>()->hasFocus());
         QCOMPARE(form.Gauge->MaxValue(), 37);
         QCOMPARE(form.Gauge->Progress(), 37);
     }
