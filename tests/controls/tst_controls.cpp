@@ -454,7 +454,7 @@ private slots:
         QCOMPARE(colours, (QSet<QRgb>{0x000000, 0x808080, 0xC0C0C0, 0xFFFF00, 0xFFFFFF}));
         QCOMPARE(raio.pixel(0, 16) & 0xFFFFFF, 0xC0C0C0u);
 
-        const QImage icon(":/app/MAINICON.ico");
+        const QImage icon(":/MAINICON");
         QCOMPARE(icon.size(), QSize(32, 32));
         QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);

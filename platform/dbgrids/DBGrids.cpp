@@ -1,0 +1,340 @@
+#include "DBGrids.h"
+
+#include "Application.h"
+#include "Text.h"
+
+#include <QAbstractTableModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <algorithm>
+
+void TColumnTitle::SetCaption(const std::string &caption) {
+    FCaption = caption;
+    emit Changed();
+}
+
+void TColumnTitle::SetAlignment(TAlignment alignment) {
+    FAlignment = alignment;
+    emit Changed();
+}
+
+TColumn::TColumn(TDBGrid *grid, QObject *parent) : QObject(parent), FGrid(grid) {
+    connect(&FTitle, &TColumnTitle::Changed, this, &TColumn::Changed);
+}
+
+void TColumn::SetFieldName(const std::string &name) {
+    FFieldName = name;
+    emit Changed();
+}
+
+int TColumn::Width() const { return FWidth >= 0 ? FWidth : FGrid->DefaultColumnWidth(*this); }
+
+void TColumn::SetWidth(int width) {
+    if (width == FWidth)
+        return;
+    FWidth = width;
+    emit Changed();
+}
+
+void TColumn::SetVisible(bool visible) {
+    FVisible = visible;
+    emit Changed();
+}
+
+TDBGridColumns::TDBGridColumns(TDBGrid *grid) : QObject(grid), FGrid(grid) {}
+
+QObject *TDBGridColumns::Add() {
+    auto *column = new TColumn(FGrid, this);
+    FItems.push_back(column);
+    connect(column, &TColumn::Changed, this, &TDBGridColumns::Changed);
+    emit Changed();
+    return column;
+}
+
+// The dataset's fetched rows as the grid's rows, its visible columns as the
+// grid's columns. The row count follows the dataset only when the grid tells
+// it, so that rows appear through the model's own insert notifications.
+class TGridModel : public QAbstractTableModel {
+public:
+    explicit TGridModel(TDBGrid *grid) : QAbstractTableModel(grid), FGrid(grid) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : FRowCount; }
+    int columnCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        TDataSet *dataSet = FGrid->DataSet();
+        if (!dataSet || !dataSet->Active() || index.row() >= dataSet->RecordCount())
+            return {};
+        TField *field = dataSet->FindField(FColumns[static_cast<size_t>(index.column())]->FieldName());
+        if (!field)
+            return {};
+        // A value that cannot be read shows an empty cell, its error as the tip.
+        QString value, error;
+        try {
+            value = AnsiToQString(field->ValueAt(index.row()));
+        } catch (const Exception &E) {
+            error = AnsiToQString(E.Message());
+        }
+        return role == Qt::DisplayRole ? value : error;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole)
+                return section == FCurrentRow ? QStringLiteral("\u25B6") : QString();
+            return {};
+        }
+        const TColumnTitle *title = FColumns[static_cast<size_t>(section)]->Title();
+        if (role == Qt::DisplayRole)
+            return AnsiToQString(title->Caption());
+        if (role == Qt::TextAlignmentRole) {
+            static const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+            return QVariant::fromValue(horizontal[title->Alignment()] | Qt::AlignVCenter);
+        }
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    bool canFetchMore(const QModelIndex &parent) const override {
+        TDataSet *dataSet = FGrid->DataSet();
+        return !parent.isValid() && dataSet && dataSet->Active() && !dataSet->AllFetched() &&
+               !dataSet->ControlsDisabled();
+    }
+
+    void fetchMore(const QModelIndex &parent) override {
+        if (!canFetchMore(parent))
+            return;
+        try {
+            FGrid->DataSet()->FetchRows(FGrid->VisibleRowCount());
+        } catch (...) {
+            Application->HandleException(FGrid);
+        }
+    }
+
+    void Reset(std::vector<TColumn *> columns, int rowCount) {
+        beginResetModel();
+        FColumns = std::move(columns);
+        FRowCount = rowCount;
+        FCurrentRow = -1;
+        endResetModel();
+    }
+
+    void AddRows(int rowCount) {
+        if (rowCount <= FRowCount)
+            return;
+        beginInsertRows({}, FRowCount, rowCount - 1);
+        FRowCount = rowCount;
+        endInsertRows();
+    }
+
+    // Moves the indicator.
+    void SetCurrentRow(int row) {
+        const int previous = FCurrentRow;
+        FCurrentRow = row;
+        if (previous >= 0 && previous < FRowCount)
+            emit headerDataChanged(Qt::Vertical, previous, previous);
+        if (row >= 0)
+            emit headerDataChanged(Qt::Vertical, row, row);
+    }
+
+    const std::vector<TColumn *> &Columns() const { return FColumns; }
+
+private:
+    TDBGrid *FGrid;
+    std::vector<TColumn *> FColumns;
+    int FRowCount = 0;
+    int FCurrentRow = -1;
+};
+
+namespace {
+
+// A table without a cell editor and without the search by typing.
+class TGridView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void keyboardSearch(const QString &) override {}
+};
+
+} // namespace
+
+template <class Action> void TDBGrid::Updating(Action action) {
+    const bool updating = FUpdating;
+    FUpdating = true;
+    action();
+    FUpdating = updating;
+}
+
+TDBGrid::TDBGrid(QObject *AOwner)
+    : TControl(AOwner), FView(new TGridView(this)), FModel(new TGridModel(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(FView);
+    FView->setModel(FModel);
+    FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FView->setTabKeyNavigation(false);
+    FView->setSelectionMode(QAbstractItemView::SingleSelection);
+    FView->setWordWrap(false);
+    FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FView->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    FView->horizontalHeader()->setSectionsClickable(false);
+    FView->horizontalHeader()->setHighlightSections(false);
+    FView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(FView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!FUpdating && current.isValid())
+                    CurrentRowSelected(current.row());
+            });
+    connect(FView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int width) {
+                // The user's width is the column's width from now on.
+                if (!FUpdating)
+                    Updating([&] { FModel->Columns()[static_cast<size_t>(section)]->SetWidth(width); });
+            });
+    connect(&FColumns, &TDBGridColumns::Changed, this, [this] {
+        if (!FUpdating)
+            Reset();
+    });
+    SetOptions(FOptions);
+}
+
+// The view and its model go first: they read the columns, which are members.
+TDBGrid::~TDBGrid() {
+    delete FView;
+    delete FModel;
+}
+
+TDataSet *TDBGrid::DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
+
+void TDBGrid::SetDataSource(TDataSource *dataSource) {
+    if (dataSource == FDataSource)
+        return;
+    if (FDataSource)
+        disconnect(FDataSource, nullptr, this, nullptr);
+    FDataSource = dataSource;
+    if (dataSource) {
+        connect(dataSource, &TDataSource::ActiveChanged, this, &TDBGrid::Reset);
+        connect(dataSource, &TDataSource::RowsAdded, this, &TDBGrid::AddFetchedRows);
+        connect(dataSource, &TDataSource::CursorMoved, this, &TDBGrid::SelectCurrentRow);
+        connect(dataSource, &TDataSource::ControlsEnabled, this, &TDBGrid::Reset);
+        connect(dataSource, &QObject::destroyed, this, &TDBGrid::Reset);
+    }
+    Reset();
+}
+
+void TDBGrid::SetOptions(TDBGridOptions options) {
+    FOptions = options;
+    FView->horizontalHeader()->setVisible(options & dgTitles);
+    FView->verticalHeader()->setVisible(options & dgIndicator);
+    FView->setShowGrid(options & (dgColLines | dgRowLines));
+    FView->setSelectionBehavior(options & dgRowSelect ? QAbstractItemView::SelectRows
+                                                      : QAbstractItemView::SelectItems);
+    FView->horizontalHeader()->setSectionResizeMode(options & dgColumnResize ? QHeaderView::Interactive
+                                                                             : QHeaderView::Fixed);
+    FView->horizontalHeader()->setSectionsMovable(options & dgColumnResize);
+    QPalette palette = FView->palette();
+    if (options & dgAlwaysShowSelection) {
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, QPalette().color(QPalette::Inactive, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         QPalette().color(QPalette::Inactive, QPalette::HighlightedText));
+    }
+    FView->setPalette(palette);
+}
+
+int TDBGrid::DefaultColumnWidth(const TColumn &column) const {
+    TDataSet *dataSet = DataSet();
+    const TField *field = dataSet ? dataSet->FindField(column.FieldName()) : nullptr;
+    if (!field)
+        return 64;
+    const int overhang = 0; // Qt fonts have none
+    int width = field->Size() * (fontMetrics().horizontalAdvance(QLatin1Char('0')) - overhang) + overhang + 4;
+    if (FOptions & dgTitles)
+        width = std::max(width, FView->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                    AnsiToQString(column.Title()->Caption())) + 4);
+    return width;
+}
+
+int TDBGrid::VisibleRowCount() const {
+    return std::max(1, height() / std::max(1, FView->verticalHeader()->defaultSectionSize()) + 1);
+}
+
+void TDBGrid::Reset() {
+    std::vector<TColumn *> columns;
+    for (TColumn *column : FColumns.Items())
+        if (column->Visible())
+            columns.push_back(column);
+    TDataSet *dataSet = DataSet();
+    // At opening the grid fetches as many rows as it shows.
+    if (dataSet && dataSet->Active() && !dataSet->ControlsDisabled()) {
+        try {
+            dataSet->FetchRows(VisibleRowCount() - dataSet->RecordCount());
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+    Updating([&] {
+        FModel->Reset(std::move(columns), dataSet ? dataSet->RecordCount() : 0);
+        ApplyColumnWidths();
+    });
+    SelectCurrentRow();
+}
+
+void TDBGrid::ApplyColumnWidths() {
+    const auto &columns = FModel->Columns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        FView->horizontalHeader()->resizeSection(static_cast<int>(i), columns[i]->Width());
+}
+
+void TDBGrid::AddFetchedRows() {
+    if (TDataSet *dataSet = DataSet())
+        FModel->AddRows(dataSet->RecordCount());
+}
+
+void TDBGrid::SelectCurrentRow() {
+    TDataSet *dataSet = DataSet();
+    const int row = dataSet && dataSet->Active() ? dataSet->CurrentRow() : -1;
+    Updating([&] {
+        FModel->SetCurrentRow(row);
+        if (row < 0) {
+            FView->selectionModel()->clear();
+            return;
+        }
+        const QModelIndex index = FModel->index(row, std::max(0, FView->currentIndex().column()));
+        FView->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        FView->scrollTo(index);
+    });
+}
+
+void TDBGrid::CurrentRowSelected(int row) {
+    try {
+        DataSet()->MoveTo(row);
+    } catch (...) {
+        Application->HandleException(this);
+    }
+}
+
+
+void TDBGrid::resizeEvent(QResizeEvent *event) {
+    TControl::resizeEvent(event);
+    FView->setGeometry(rect());
+}
+
+// The default widths follow the font.
+void TDBGrid::changeEvent(QEvent *event) {
+    TControl::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        Updating([this] { ApplyColumnWidths(); });
+}
