@@ -75,6 +75,18 @@ void CreateDatabase(const QString &path, const QByteArray &sqlScript) {
             QProcessEnvironment::systemEnvironment());
 }
 
+TestDatabases::TestDatabases() {
+    if (!FFolder.isValid() || !QDir().mkpath(Path("lock")))
+        Fail("cannot make a folder for the test databases");
+    qputenv("FIREBIRD_LOCK", Path("lock").toUtf8());
+}
+
+std::string TestDatabases::Create(const QByteArray &sqlScript) {
+    const QString path = Path(QString("db%1.fdb").arg(++FCount));
+    CreateDatabase(path, sqlScript);
+    return path.toStdString();
+}
+
 FirebirdServer::FirebirdServer(const QString &folder) : FPort(FreePort()) {
     const QString root = QDir(folder).absolutePath();
     if (!QDir().mkpath(root + "/intl") || !QDir().mkpath(root + "/lock"))

@@ -4,12 +4,28 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <string>
 
 // Creates the database file path (character set NONE) and runs the script in
 // it, committed; the script's bytes reach the database unchanged. Throws
 // std::runtime_error with isql-fb's output when it fails.
 void CreateDatabase(const QString &path, const QByteArray &sqlScript);
+
+// The databases of one test program, in a temporary folder that also holds
+// the embedded engine's lock folder (FIREBIRD_LOCK is set to it).
+class TestDatabases {
+public:
+    TestDatabases();
+    // A path in the folder.
+    QString Path(const QString &name) const { return FFolder.filePath(name); }
+    // A new database made by the script (CreateDatabase); its path.
+    std::string Create(const QByteArray &sqlScript);
+
+private:
+    QTemporaryDir FFolder;
+    int FCount = 0;
+};
 
 // A Firebird server of its own, started on a free port with its own
 // configuration root, lock folder and security database (SYSDBA, password

@@ -7,7 +7,6 @@
 #include "VinhetasQuery.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <typeinfo>
 
 // Runs action, which must throw exactly E with that message.
@@ -41,23 +40,11 @@ public slots:
 
 class TestDb : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    int databases = 0;
+    TestDatabases databases;
 
-    // A new database made by script.
-    std::string Database(const QByteArray &script) {
-        const QString path = dir.filePath(QString("db%1.fdb").arg(++databases));
-        CreateDatabase(path, script);
-        return path.toStdString();
-    }
+    std::string Database(const QByteArray &script) { return databases.Create(script); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir().mkpath(dir.filePath("lock")));
-        qputenv("FIREBIRD_LOCK", dir.filePath("lock").toUtf8());
-    }
-
     void missingClientLibrary() {
         qputenv("IB_CLIENT_LIBRARY", "libfbclient-absent.so.2");
         ExpectError<EIBClientError>([] { TIBDatabase database(nullptr); },
@@ -331,9 +318,9 @@ end
 
     // A server of its own checks the password, which the settings give.
     void serverChecksPassword() {
-        const QString path = dir.filePath("server.fdb");
+        const QString path = databases.Path("server.fdb");
         CreateDatabase(path, VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") + VinhetasRows(1));
-        FirebirdServer server(dir.filePath("server"));
+        FirebirdServer server(databases.Path("server"));
         qunsetenv("ISC_USER");
         qunsetenv("ISC_PASSWORD");
         {

@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QTemporaryDir>
 
 // The program's grid over the vignette list, shown.
 struct Grid {
@@ -84,23 +83,15 @@ public:
 
 class TestDbGrids : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    int databases = 0;
+    TestDatabases databases;
 
-    std::string Database(const QByteArray &script) {
-        const QString path = dir.filePath(QString("db%1.fdb").arg(++databases));
-        CreateDatabase(path, script);
-        return path.toStdString();
-    }
+    std::string Database(const QByteArray &script) { return databases.Create(script); }
     std::string Rows(int n) {
         return Database(VinhetasTable("VARCHAR(8)", "VARCHAR(60)", "VARCHAR(3)") + VinhetasRows(n));
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir().mkpath(dir.filePath("lock")));
-        qputenv("FIREBIRD_LOCK", dir.filePath("lock").toUtf8());
         InstallScriptedPresenter();
     }
 
