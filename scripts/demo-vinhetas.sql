@@ -1,0 +1,44 @@
+-- The demo's vignettes. Kept in UTF-8 here; create-demo-database stores the
+-- titles as Windows-1252 bytes, as the station's Windows systems write them.
+CREATE TABLE TB_VINHETAS (
+  VIN_DISPOSITIVO VARCHAR(8),
+  VIN_NOME VARCHAR(45),
+  VIN_EXTENSAO VARCHAR(3)
+);
+INSERT INTO TB_VINHETAS VALUES ('00000101', 'Abertura da Manhã', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000102', 'Bom Dia Ouvinte', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000103', 'Hora Certa', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000104', 'Previsão do Tempo', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000105', 'Trânsito Agora', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000106', 'Notícias da Região', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000107', 'Esporte em Ação', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000108', 'Canção do Dia', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000109', 'Parabéns a Você', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000110', 'Música Sem Parar', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000111', 'Intervalo Comercial', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000112', 'Voltamos Já', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000113', 'Pedido do Ouvinte', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000114', 'Sucessos de Ontem', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000115', 'Tarde Animada', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000116', 'Programa da Família', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000117', 'Conexão Sertaneja', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000118', 'Forró de Primeira', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000119', 'Samba e Pagode', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000120', 'Rádio Ligada', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000121', 'Você Está Ouvindo', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000122', 'Promoção Relâmpago', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000123', 'Oração da Noite', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000124', 'Boa Noite Cidade', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000125', 'Madrugada Romântica', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000126', 'Giro Econômico', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000127', 'Saúde em Dia', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000128', 'Agenda Cultural', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000129', 'Informação e Serviço', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000130', 'Plantão Urgente', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000131', 'Clássicos da MPB', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000132', 'Coração Gaúcho', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000133', 'Café com Notícia', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000134', 'Férias no Ar', 'wav');
+INSERT INTO TB_VINHETAS VALUES ('00000135', 'Fim de Semana Ótimo', 'mp3');
+INSERT INTO TB_VINHETAS VALUES ('00000136', 'Até Amanhã', 'mp3');
+COMMIT;
