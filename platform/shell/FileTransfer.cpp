@@ -169,9 +169,12 @@ private:
     // made only when the user agrees.
     void ResolveTarget(const struct stat &source) {
         struct stat target;
-        if (stat(FTarget.Name.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+        bool exists = stat(FTarget.Name.c_str(), &target) == 0;
+        if (exists && S_ISDIR(target.st_mode)) {
             FTarget = TPath(FTarget.Ansi + "/" + FileNameOf(FSource.Ansi));
-        if (stat(FTarget.Name.c_str(), &target) == 0) {
+            exists = stat(FTarget.Name.c_str(), &target) == 0;
+        }
+        if (exists) {
             if (SameFile(source, target))
                 Fail(FTarget, "O arquivo de origem e o de destino são o mesmo."_ansi);
             if (S_ISDIR(target.st_mode))
