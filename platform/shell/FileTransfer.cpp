@@ -124,6 +124,9 @@ public:
                 return;
             if (errno != EXDEV)
                 Fail(FSource, errno);
+            // A copy would be wasted if the source could not go afterwards.
+            if (faccessat(AT_FDCWD, FolderOf(FSource.Name).c_str(), W_OK, AT_EACCESS) != 0)
+                Fail(FSource, errno);
         }
         CopyData();
         if (FKind == TTransferKind::Move)

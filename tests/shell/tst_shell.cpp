@@ -361,30 +361,38 @@ private slots:
         QTest::addColumn<std::function<void()>>("restrict");
         QTest::addColumn<unsigned int>("function");
         QTest::addColumn<bool>("acrossFileSystems");
-        QTest::addColumn<bool>("readableSource");
-        QTest::addColumn<bool>("writableDestination");
+        QTest::addColumn<int>("sourceMode");
+        QTest::addColumn<int>("originMode");
+        QTest::addColumn<int>("destinationMode");
         QTest::addColumn<QString>("reason");
         const std::function<void()> nobody = DropToNobody, limited = LimitFileSizeToOneMegabyte;
-        QTest::newRow("unreadable source") << nobody << FO_COPY << false << false << true << "Acesso negado";
-        QTest::newRow("copy, unwritable folder") << nobody << FO_COPY << false << true << false << "Acesso negado";
-        QTest::newRow("move, unwritable folder") << nobody << FO_MOVE << false << true << false << "Acesso negado";
-        QTest::newRow("copy, write fails midway") << limited << FO_COPY << false << true << true << "grande demais";
-        QTest::newRow("move across, write fails midway") << limited << FO_MOVE << true << true << true << "grande demais";
+        const QString denied = "Acesso negado", tooLarge = "grande demais";
+        const auto row = [](const char *name, const std::function<void()> &restrict, unsigned int function,
+                            bool across, int sourceMode, int originMode, int destinationMode, QString reason) {
+            QTest::newRow(name) << restrict << function << across << sourceMode << originMode
+                                << destinationMode << reason;
+        };
+        row("unreadable source", nobody, FO_COPY, false, 0, 0777, 0777, denied);
+        row("copy, unwritable folder", nobody, FO_COPY, false, 0604, 0777, 0555, denied);
+        row("move, unwritable folder", nobody, FO_MOVE, false, 0604, 0777, 0555, denied);
+        row("move across, source cannot go", nobody, FO_MOVE, true, 0604, 0555, 0777, denied);
+        row("copy, write fails midway", limited, FO_COPY, false, 0604, 0777, 0777, tooLarge);
+        row("move across, write fails midway", limited, FO_MOVE, true, 0604, 0777, 0777, tooLarge);
     }
     void faultLeavesSourceWholeAndNoPartialTarget() {
         QFETCH(std::function<void()>, restrict);
         QFETCH(unsigned int, function);
         QFETCH(bool, acrossFileSystems);
-        QFETCH(bool, readableSource);
-        QFETCH(bool, writableDestination);
+        QFETCH(int, sourceMode);
+        QFETCH(int, originMode);
+        QFETCH(int, destinationMode);
         QFETCH(QString, reason);
         Sandbox sandbox(acrossFileSystems, 10 << 20);
         if (acrossFileSystems && !sandbox.AcrossFileSystems())
             QSKIP("/dev/shm and the temporary folder are on one file system");
-        chmod(sandbox.OriginPath().c_str(), 0777);
-        chmod(sandbox.DestinationPath().c_str(), writableDestination ? 0777 : 0555);
-        if (!readableSource)
-            chmod(sandbox.SourcePath().c_str(), 0);
+        chmod(sandbox.SourcePath().c_str(), mode_t(sourceMode));
+        chmod(sandbox.OriginPath().c_str(), mode_t(originMode));
+        chmod(sandbox.DestinationPath().c_str(), mode_t(destinationMode));
         const FileState before = StateOf(sandbox.SourcePath());
 
         const ChildReport report = RunInChild(restrict, function, sandbox.SourcePath(),
