@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTableView>
 #include <algorithm>
 
@@ -86,11 +87,8 @@ public:
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Vertical) {
-            if (role == Qt::DisplayRole)
-                return section == FCurrentRow ? QStringLiteral("\u25B6") : QString();
-            return {};
-        }
+        if (orientation == Qt::Vertical) // the indicator draws itself
+            return role == Qt::DisplayRole ? QString() : QVariant();
         const TColumnTitle *title = FColumns[static_cast<size_t>(section)]->Title();
         if (role == Qt::DisplayRole)
             return AnsiToQString(title->Caption());
@@ -125,7 +123,6 @@ public:
         beginResetModel();
         FColumns = std::move(columns);
         FRowCount = rowCount;
-        FCurrentRow = -1;
         endResetModel();
     }
 
@@ -137,23 +134,48 @@ public:
         endInsertRows();
     }
 
-    // Moves the indicator.
-    void SetCurrentRow(int row) {
-        const int previous = FCurrentRow;
-        FCurrentRow = row;
-        if (previous >= 0 && previous < FRowCount)
-            emit headerDataChanged(Qt::Vertical, previous, previous);
-        if (row >= 0)
-            emit headerDataChanged(Qt::Vertical, row, row);
-    }
-
     const std::vector<TColumn *> &Columns() const { return FColumns; }
 
 private:
     TDBGrid *FGrid;
     std::vector<TColumn *> FColumns;
     int FRowCount = 0;
-    int FCurrentRow = -1;
+};
+
+// The indicator column, an arrow at the current row. It draws the arrow
+// itself and has a fixed width: changing header data instead would make the
+// header measure its sections again at every move.
+class TIndicator : public QHeaderView {
+public:
+    explicit TIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    int Row() const { return FRow; }
+    void SetRow(int row) {
+        const int previous = FRow;
+        FRow = row;
+        if (previous >= 0)
+            updateSection(previous);
+        if (row >= 0)
+            updateSection(row);
+    }
+    QSize sizeHint() const override { return {Width, length()}; }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (logicalIndex != FRow)
+            return;
+        const QPoint c = rect.center();
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        painter->drawPolygon(QPolygon({{c.x() - 2, c.y() - 4}, {c.x() - 2, c.y() + 4}, {c.x() + 2, c.y()}}));
+        painter->restore();
+    }
+
+private:
+    static constexpr int Width = 12;
+    int FRow = -1;
 };
 
 namespace {
@@ -175,9 +197,11 @@ template <class Action> void TDBGrid::Updating(Action action) {
 }
 
 TDBGrid::TDBGrid(QObject *AOwner)
-    : TControl(AOwner), FView(new TGridView(this)), FModel(new TGridModel(this)) {
+    : TControl(AOwner), FView(new TGridView(this)), FIndicator(new TIndicator(FView)),
+      FModel(new TGridModel(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(FView);
+    FView->setVerticalHeader(FIndicator);
     FView->setModel(FModel);
     FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FView->setTabKeyNavigation(false);
@@ -266,6 +290,8 @@ int TDBGrid::DefaultColumnWidth(const TColumn &column) const {
     return width;
 }
 
+int TDBGrid::IndicatorRow() const { return FIndicator->Row(); }
+
 int TDBGrid::VisibleRowCount() const {
     return std::max(1, height() / std::max(1, FView->verticalHeader()->defaultSectionSize()) + 1);
 }
@@ -306,16 +332,29 @@ void TDBGrid::SelectCurrentRow() {
     TDataSet *dataSet = DataSet();
     const int row = dataSet && dataSet->Active() ? dataSet->CurrentRow() : -1;
     Updating([&] {
-        FModel->SetCurrentRow(row);
+        FIndicator->SetRow(row);
         if (row < 0) {
             FView->selectionModel()->clear();
             return;
         }
         const QModelIndex index = FModel->index(row, std::max(0, FView->currentIndex().column()));
+        // Scrolling at every move of a walk over the rows would blit the view
+        // each time: the grid scrolls once, when the events are next handled.
+        FView->setAutoScroll(false);
         FView->selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        FView->scrollTo(index);
+        FView->setAutoScroll(true);
+        if (!FScrollPending) {
+            FScrollPending = true;
+            QMetaObject::invokeMethod(this, &TDBGrid::ScrollToCurrentRow, Qt::QueuedConnection);
+        }
     });
+}
+
+void TDBGrid::ScrollToCurrentRow() {
+    FScrollPending = false;
+    if (FView->currentIndex().isValid())
+        FView->scrollTo(FView->currentIndex());
 }
 
 void TDBGrid::CurrentRowSelected(int row) {

@@ -10,6 +10,7 @@
 class QTableView;
 class TDBGrid;
 class TGridModel;
+class TIndicator;
 
 class TColumnTitle : public QObject {
     Q_OBJECT
@@ -117,6 +118,8 @@ public:
     int VisibleRowCount() const;
 
     QTableView *View() const { return FView; }
+    // The row that the indicator marks; -1 for none.
+    int IndicatorRow() const;
     TDataSet *DataSet() const;
 
 protected:
@@ -128,6 +131,7 @@ private:
     void AddFetchedRows();
     void SelectCurrentRow();
     void ApplyColumnWidths();
+    void ScrollToCurrentRow();
     void CurrentRowSelected(int row);
     // Runs action as the grid's own update, which the grid does not answer.
     template <class Action> void Updating(Action action);
@@ -138,8 +142,10 @@ private:
                             dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit};
     TDBGridColumns FColumns{this};
     QTableView *FView;
+    TIndicator *FIndicator;
     TGridModel *FModel;
     bool FUpdating = false;
+    bool FScrollPending = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGrid::TDBGridOptions)

@@ -102,8 +102,7 @@ private slots:
         g.list.query.Next();
         g.list.query.Next();
         QCOMPARE(g.SelectedRows(), QList<int>{2});
-        QCOMPARE(g.Model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
-        QCOMPARE(g.Model()->headerData(1, Qt::Vertical).toString(), QString());
+        QCOMPARE(g.grid->IndicatorRow(), 2);
 
         g.Click(5);
         QCOMPARE(g.list.query.CurrentRow(), 5);
@@ -117,11 +116,12 @@ private slots:
         while (!g.list.query.Eof())
             g.list.query.Next();
         QCOMPARE(g.SelectedRows(), QList<int>{39});
-        QCOMPARE(g.Model()->headerData(39, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+        QCOMPARE(g.grid->IndicatorRow(), 39);
+        QCoreApplication::processEvents();
         QVERIFY(g.View()->viewport()->rect().intersects(g.View()->visualRect(g.Model()->index(39, 0))));
         g.list.query.First();
         QCOMPARE(g.SelectedRows(), QList<int>{0});
-        QCOMPARE(g.Model()->headerData(39, Qt::Vertical).toString(), QString());
+        QCOMPARE(g.grid->IndicatorRow(), 0);
     }
 
     void followsOpenAndClose() {
