@@ -2,7 +2,9 @@
 
 #include "Application.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -65,7 +67,13 @@ void TConverterFixture::Type(TLMDBrowseEdit *edit, const QString &text) {
     line->setFocus();
     line->selectAll();
     QTest::keyClick(line, Qt::Key_Delete);
-    QTest::keyClicks(line, text);
+    // Key by key, with the text a keyboard would send (keyClicks knows ASCII only).
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(line, &press);
+        QApplication::sendEvent(line, &release);
+    }
 }
 
 void TConverterFixture::Click(TSpeedButton *button) { QTest::mouseClick(button, Qt::LeftButton); }

@@ -19,6 +19,7 @@ class QTableView;
 struct Vinheta {
     std::optional<QString> Dispositivo, Nome, Extensao;
 };
+Q_DECLARE_METATYPE(Vinheta)
 
 // The script that creates TB_VINHETAS with the given column types and rows,
 // its texts stored as Windows-1252 bytes.
@@ -31,6 +32,7 @@ public:
     TConverterFixture();
     ~TConverterFixture();
 
+    QString Root() const { return FDir.path(); }
     QString Path(const QString &name) const { return FDir.filePath(name); }
     // A database file holding the rows; returns its path.
     QString MakeDatabase(const std::vector<Vinheta> &rows, const QString &name = "base.gdb");

@@ -9,7 +9,8 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTcpServer>
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 namespace {
 const char *const ConnectFailed = "Não foi possível Conectar com a Base de Dados";
@@ -47,9 +48,11 @@ private slots:
         for (const auto &[control, stored] : layout)
             QCOMPARE(control->geometry(), QRect(scaled(stored.x()), scaled(stored.y()),
                                                 scaled(stored.width()), scaled(stored.height())));
-        // Labels size themselves to their texts, left of what they label.
-        QVERIFY(w->Label1->geometry().right() < w->EdOrigem->x());
-        QVERIFY(w->Label5->geometry().right() < w->Progresso->x());
+        // Labels size themselves to their texts, in the font that stands in.
+        for (const auto &[label, place] : {std::pair{w->Label1, QPoint(280, 11)},
+                                           std::pair{w->Label2, QPoint(280, 34)},
+                                           std::pair{w->Label5, QPoint(16, 287)}})
+            QCOMPARE(label->pos(), QPoint(scaled(place.x()), scaled(place.y())));
         QCOMPARE(w->Label5->Caption(), "Concluído:"_ansi);
         QCOMPARE(w->CbConservar->Caption(), "Conservar cópia das vinhetas em número"_ansi);
         QCOMPARE(w->SbAll->Caption(), std::string("Converter Tudo"));
@@ -159,17 +162,16 @@ private slots:
         QFETCH(QString, box);
         QFETCH(bool, connected);
         TConverterFixture f;
-        const QString root = f.Path("");
         f.MakeDatabase(TwoRows, "base.gdb");
         QDir().mkpath(f.Path("Meus Dados"));
         f.MakeDatabase(TwoRows, "Meus Dados/base.gdb");
         if (folder)
             QDir().mkpath(f.Path("Base.ini"));
         if (content)
-            f.WriteConfiguration(QByteArray(*content).replace("@", f.Path("").chopped(1).toUtf8()));
+            f.WriteConfiguration(QByteArray(*content).replace("@", f.Root().toUtf8()));
         f.OpenWindow();
         QCOMPARE(AnsiToQString(f.Window->DB_Varcel->DatabaseName()),
-                 databaseName.replace("@", root.chopped(1)));
+                 databaseName.replace("@", f.Root()));
         std::vector<std::string> expected;
         if (!box.isEmpty())
             expected.push_back(QStringToAnsi(box));
