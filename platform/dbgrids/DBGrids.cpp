@@ -4,9 +4,11 @@
 #include "Text.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
 
@@ -162,11 +164,16 @@ public:
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override {
+        // The style leaves the painter clipped to nothing: draw the mark on a
+        // painter of our own state.
+        painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
         if (logicalIndex != FRow)
             return;
         const QPoint c = rect.center();
         painter->save();
+        painter->setClipRect(rect);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().color(QPalette::WindowText));
         painter->drawPolygon(QPolygon({{c.x() - 2, c.y() - 4}, {c.x() - 2, c.y() + 4}, {c.x() + 2, c.y()}}));
@@ -185,6 +192,34 @@ class TGridView : public QTableView {
 public:
     using QTableView::QTableView;
     void keyboardSearch(const QString &) override {}
+};
+
+// Cell texts as a Windows grid draws them: 2 pixels in from the cell's
+// edge, cut off at its end rather than shortened with an ellipsis.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget *view = option.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setPen(cell.palette.color(cell.state & QStyle::State_Active ? QPalette::Active
+                                                                             : QPalette::Inactive,
+                                           cell.state & QStyle::State_Selected
+                                               ? QPalette::HighlightedText
+                                               : QPalette::Text));
+        painter->drawText(option.rect.adjusted(2, 0, -2, 0),
+                          static_cast<int>(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine,
+                          text);
+        painter->restore();
+    }
 };
 
 } // namespace
@@ -207,6 +242,7 @@ TDBGrid::TDBGrid(QObject *AOwner)
     FView->setTabKeyNavigation(false);
     FView->setSelectionMode(QAbstractItemView::SingleSelection);
     FView->setWordWrap(false);
+    FView->setItemDelegate(new TCellDelegate(FView));
     FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FView->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     FView->horizontalHeader()->setSectionsClickable(false);
@@ -228,6 +264,7 @@ TDBGrid::TDBGrid(QObject *AOwner)
             Reset();
     });
     SetOptions(FOptions);
+    ApplyRowHeight();
 }
 
 // The view and its model go first: they read the columns, which are members.
@@ -371,9 +408,20 @@ void TDBGrid::resizeEvent(QResizeEvent *event) {
     FView->setGeometry(rect());
 }
 
-// The default widths follow the font.
+// Rows as high as the font's text plus 3 pixels and the grid line; the
+// title row likewise.
+void TDBGrid::ApplyRowHeight() {
+    const int height = fontMetrics().height() + 4;
+    FView->verticalHeader()->setMinimumSectionSize(1);
+    FView->verticalHeader()->setDefaultSectionSize(height);
+    FView->horizontalHeader()->setFixedHeight(height);
+}
+
+// The default widths and the row height follow the font.
 void TDBGrid::changeEvent(QEvent *event) {
     TControl::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        ApplyRowHeight();
         Updating([this] { ApplyColumnWidths(); });
+    }
 }

@@ -131,6 +131,7 @@ private:
     void AddFetchedRows();
     void SelectCurrentRow();
     void ApplyColumnWidths();
+    void ApplyRowHeight();
     void ScrollToCurrentRow();
     void CurrentRowSelected(int row);
     // Runs action as the grid's own update, which the grid does not answer.

@@ -124,6 +124,27 @@ private slots:
         QCOMPARE(g.grid->IndicatorRow(), 0);
     }
 
+    void theIndicatorMarksTheCurrentRow() {
+        Grid g(Rows(5));
+        g.list.Open();
+        g.list.query.Next();
+        g.list.query.Next();
+        QCoreApplication::processEvents();
+        QHeaderView *indicator = g.View()->verticalHeader();
+        const QImage image = indicator->grab().toImage();
+        auto darkPixels = [&](int row) {
+            const int top = indicator->sectionViewportPosition(row);
+            int dark = 0;
+            for (int y = top; y < top + indicator->sectionSize(row); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 64;
+            return dark;
+        };
+        QVERIFY(darkPixels(2) > 4);
+        QCOMPARE(darkPixels(1), 0);
+        QCOMPARE(darkPixels(3), 0);
+    }
+
     void followsOpenAndClose() {
         Grid g(Rows(3));
         QCOMPARE(g.Model()->rowCount(), 0);
