@@ -1,6 +1,5 @@
 #include "IB.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
 
 namespace {
@@ -43,9 +42,7 @@ void TIBClient::Check(const ISC_STATUS *status) const {
 }
 
 const TIBClient &LoadIBClient() {
-    const char *override = std::getenv("IB_CLIENT_LIBRARY");
-    const char *name = override && *override ? override : "libfbclient.so.2";
-    // Opened on every call so that each creation meets the library named now.
+    const char *name = "libfbclient.so.2";
     void *library = dlopen(name, RTLD_NOW);
     if (!library)
         throw EIBClientError(Format("InterBase library %s not found in the path. Please install "

@@ -30,6 +30,6 @@ struct TIBClient {
     void Check(const ISC_STATUS *status) const;
 };
 
-// Loads "libfbclient.so.2", or the library that IB_CLIENT_LIBRARY names;
+// Loads "libfbclient.so.2";
 // EIBClientError when it cannot be loaded. The library stays loaded.
 const TIBClient &LoadIBClient();

@@ -45,15 +45,6 @@ class TestDb : public QObject {
     std::string Database(const QByteArray &script) { return databases.Create(script); }
 
 private slots:
-    void missingClientLibrary() {
-        qputenv("IB_CLIENT_LIBRARY", "libfbclient-absent.so.2");
-        ExpectError<EIBClientError>([] { TIBDatabase database(nullptr); },
-                                    "InterBase library libfbclient-absent.so.2 not found in the path. "
-                                    "Please install InterBase to use this functionality");
-        qunsetenv("IB_CLIENT_LIBRARY");
-        TIBDatabase database(nullptr);
-    }
-
     void fieldValue_data() {
         QTest::addColumn<QByteArray>("nomeType");
         QTest::addColumn<QByteArray>("stored");
