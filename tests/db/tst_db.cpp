@@ -7,7 +7,13 @@
 #include "VinhetasQuery.h"
 
 #include <QSignalSpy>
+#include <climits>
+#include <cstdlib>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <typeinfo>
+#include <unistd.h>
 
 // Runs action, which must throw exactly E with that message.
 template <class E, class Action> void ExpectError(Action action, const std::string &message) {
@@ -45,6 +51,33 @@ class TestDb : public QObject {
     std::string Database(const QByteArray &script) { return databases.Create(script); }
 
 private slots:
+    // First, while this process has not loaded the client library: a child
+    // hides it behind an empty file in a mount namespace of its own (root).
+    void missingClientLibrary() {
+        char library[PATH_MAX];
+        QVERIFY(realpath("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", library));
+        const pid_t child = fork();
+        if (child == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("/dev/null", library, nullptr, MS_BIND, nullptr) != 0)
+                _exit(2);
+            try {
+                TIBDatabase database(nullptr);
+            } catch (const EIBClientError &error) {
+                _exit(error.Message() == "InterBase library libfbclient.so.2 not found in the path. "
+                                         "Please install InterBase to use this functionality"
+                          ? 0
+                          : 3);
+            }
+            _exit(4);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        TIBDatabase database(nullptr);
+    }
+
     void fieldValue_data() {
         QTest::addColumn<QByteArray>("nomeType");
         QTest::addColumn<QByteArray>("stored");
