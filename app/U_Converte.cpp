@@ -42,9 +42,10 @@ bool SourceFileExists(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
 
 void TFrm_Converter::FormCreate(QObject *) {
     TStringList Lista;
+    const std::string Arquivo = BaseIni();
     DB_Varcel->SetConnected(false);
-    if (FileExists(BaseIni())) {
-        Lista.LoadFromFile(BaseIni());
+    if (FileExists(Arquivo)) {
+        Lista.LoadFromFile(Arquivo);
         DB_Varcel->SetDatabaseName(Trim(Lista.Get(0)));
     }
     try {

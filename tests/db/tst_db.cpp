@@ -54,6 +54,8 @@ private slots:
     // First, while this process has not loaded the client library: a child
     // hides it behind an empty file in a mount namespace of its own (root).
     void missingClientLibrary() {
+        if (geteuid() != 0)
+            QSKIP("a mount namespace needs root");
         char library[PATH_MAX];
         QVERIFY(realpath("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", library));
         const pid_t child = fork();

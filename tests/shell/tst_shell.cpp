@@ -175,7 +175,10 @@ ChildReport RunInChild(const std::function<void()> &restrict, unsigned int funct
     return {std::stoi(output.substr(0, end)), output.substr(end + 1)};
 }
 
+// Root passes every permission check; another user is held to them already.
 void DropToNobody() {
+    if (geteuid() != 0)
+        return;
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
         _exit(2);
 }
