@@ -51,6 +51,9 @@ public:
         FDialog->setLabelText(AnsiToQString(from) + QStringLiteral("\n\u2192 ") + AnsiToQString(to));
         FDialog->setCancelButtonText(QStringLiteral("Cancelar"));
         FDialog->setMinimumDuration(0);
+        // The loop runs while the dialog shows: no other input may start a
+        // second command on the same cursor meanwhile.
+        FDialog->setWindowModality(Qt::ApplicationModal);
         FDialog->setRange(0, 1000);
         FDialog->show();
         QApplication::processEvents();
