@@ -64,8 +64,6 @@ private:
     std::string RemoveInvalidChars(std::string Text);
     bool ShellFileOperation(const std::string &Verb, const std::string &Source,
                             const std::string &Target);
-
-    friend class TestConverter;
 };
 
 extern TFrm_Converter *Frm_Converter;
