@@ -6,6 +6,7 @@
 #include "TestMain.h"
 #include "Text.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
 // A control and a non-visual component with a property of every kind the
@@ -213,6 +214,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), form.Probe1); // the parent comes first
         QCOMPARE(form.Probe1->nextInFocusChain(), form.Probe2);
+    }
+
+    // Stored for another text height, the layout follows the measured one.
+    void scalingFollowsTheTextHeight() {
+        TFrm_Probe form;
+        ReadComponent(&form, WithLine("ClientHeight = 100", "ClientHeight = 100\n  TextHeight = 26"));
+        const int measured = QFontMetrics(form.font()).height();
+        QCOMPARE(form.geometry(), QRect(10, 20, 200 * measured / 26, 100 * measured / 26));
+        QCOMPARE(form.Probe1->geometry(),
+                 QRect(5 * measured / 26, 6 * measured / 26, 50 * measured / 26, 20 * measured / 26));
+        QCOMPARE(form.font().pixelSize(), 11);
     }
 
     void applicationTitle_data() {
