@@ -1,6 +1,7 @@
 // SHFileOperationA against the bare system calls and cp on the same files, in
 // one process, round by round. Usage: bench_shell [folder on the disk to test]
 #include "Application.h"
+#include "Bench.h"
 #include "ScriptedPresenter.h"
 #include "ShellAPI.h"
 
@@ -21,24 +22,6 @@ constexpr int Rounds = 5;
 constexpr int MoveFiles = 10000;
 constexpr int CopyFiles = 200;
 constexpr size_t CopySize = 4 << 20;
-
-double Seconds(const std::function<void()> &run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void Check(bool ok, const char *what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_shell: %s failed\n", what);
-        std::exit(1);
-    }
-}
 
 std::string Name(const std::string &folder, int i) { return folder + "/" + std::to_string(i) + ".mp3"; }
 
@@ -88,11 +71,6 @@ void CopyByReadWrite(const std::string &from, const std::string &to) {
     close(out);
 }
 
-void PrintRow(const char *operation, int count, double ours, const char *baseline, double theirs) {
-    std::printf("%-6s %6d  %9.3f  %-28s %9.3f  %6.2f\n", operation, count, ours, baseline, theirs,
-                ours / theirs);
-}
-
 void BenchMove(const std::string &root) {
     const std::string a = root + "/move-a", b = root + "/move-b";
     MakeFolder(a);
@@ -121,7 +99,7 @@ void BenchMove(const std::string &root) {
             ours.push_back(shellPass(b, a));
         }
     }
-    PrintRow("move", MoveFiles, Median(ours), "rename loop", Median(bare));
+    PrintTimes("SHFileOperationA, move", MoveFiles, Median(ours), "(rename loop)", Median(bare), "—");
 }
 
 void BenchCopy(const std::string &root) {
@@ -158,8 +136,10 @@ void BenchCopy(const std::string &root) {
     }
     const double ours = Median(runs[0].Times);
     for (size_t i = 1; i < runs.size(); ++i)
-        PrintRow("copy", CopyFiles, ours, runs[i].Name, Median(runs[i].Times));
-    PrintRow("copy", CopyFiles, ours, "cp (one process, all files)", Median(cpTimes));
+        PrintTimes("SHFileOperationA, copy 4 MB files", CopyFiles, ours,
+                   std::string("(") + runs[i].Name + ")", Median(runs[i].Times), "—");
+    PrintTimes("SHFileOperationA, copy 4 MB files", CopyFiles, ours, "(cp, one process, all files)",
+               Median(cpTimes), "—");
 }
 } // namespace
 
@@ -167,11 +147,8 @@ int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TApplication app(argc, argv);
     TScriptedPresenter &presenter = InstallScriptedPresenter();
-    QTemporaryDir root(argc > 1 ? QString::fromLocal8Bit(argv[1]) + "/bench_shell-XXXXXX"
-                                : QDir::tempPath() + "/bench_shell-XXXXXX");
+    QTemporaryDir root(QString::fromStdString(WorkFolder(argc, argv)) + "/bench_shell-XXXXXX");
     Check(root.isValid(), "the work folder");
-    std::printf("%d rounds, medians in seconds, in %s\n", Rounds, qPrintable(root.path()));
-    std::printf("%-6s %6s  %9s  %-28s %9s  %6s\n", "op", "N", "ours", "baseline", "baseline", "ratio");
     BenchMove(root.path().toStdString());
     BenchCopy(root.path().toStdString());
     Check(presenter.Boxes.empty() && presenter.ProgressShown == 0, "the quiet run");

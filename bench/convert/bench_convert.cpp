@@ -1,0 +1,168 @@
+// "Converter Tudo" clicked in the real window (offscreen) on a real database,
+// against the bare system calls and cp on the same files, round by round.
+// Usage: bench_convert [work folder on the disk to test]
+#include "Application.h"
+#include "Bench.h"
+#include "Fixture.h"
+
+#include <QDir>
+#include <QEvent>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+constexpr int CopyRounds = 5;
+constexpr int CopyFiles = 200;
+constexpr size_t CopySize = 4 << 20;
+
+void WriteFile(const std::string &path, const std::string &content) {
+    const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Check(handle >= 0 && write(handle, content.data(), content.size()) == ssize_t(content.size()) &&
+              close(handle) == 0,
+          "writing the files");
+}
+
+// A fresh folder.
+std::string EmptyFolder(const std::string &path) {
+    QDir(QString::fromStdString(path)).removeRecursively();
+    Check(QDir().mkpath(QString::fromStdString(path)), "making a folder");
+    return path;
+}
+
+// The window on n vignettes whose numbered files lie in Origem.
+struct TBench : TConverterFixture {
+    std::string Origem, Destino;
+    std::vector<std::string> Sources, Targets; // row by row
+    TEventCounter *Paints = nullptr;
+
+    TBench(const std::string &work, const std::string &name, int n, size_t size) {
+        Origem = EmptyFolder(work + "/" + name + "/origem");
+        Destino = EmptyFolder(work + "/" + name + "/destino");
+        const std::string content(size, 'v');
+        for (int i = 1; i <= n; ++i) {
+            Sources.push_back(Origem + "/" + SpotOf(i) + ".mp3");
+            Targets.push_back(Destino + "/" + TitleOf(i) + ".mp3");
+            WriteFile(Sources.back(), content);
+        }
+        WriteConfiguration(VinhetasDatabase(work, n).toUtf8() + "\n");
+        OpenWindow();
+        Type(Window->EdOrigem, QString::fromStdString(Origem));
+        Type(Window->EdDestino, QString::fromStdString(Destino));
+        Paints = new TEventCounter(Window->Progresso, QEvent::Paint);
+    }
+    ~TBench() { QDir(QString::fromStdString(Origem + "/..")).removeRecursively(); }
+
+    // The click on a freshly opened query, as after start-up; the paints of
+    // the gauge during the click.
+    double ConvertAll(int &paints) {
+        Window->Q_Vinhetas->Close();
+        Window->Q_Vinhetas->Open();
+        Presenter->Boxes.clear();
+        Paints->Count = 0;
+        const double time = Seconds([&] { Click(Window->SbAll); });
+        paints = Paints->Count;
+        Check(Presenter->Texts() ==
+                  std::vector<std::string>{std::to_string(Sources.size()) +
+                                           " Vinhetas foram convertidas com sucesso!"},
+              "the conversion");
+        return time;
+    }
+};
+
+double StatAndRenameLoop(const std::vector<std::string> &from, const std::vector<std::string> &to) {
+    return Seconds([&] {
+        struct stat status;
+        for (size_t i = 0; i < from.size(); ++i)
+            Check(stat(from[i].c_str(), &status) == 0 && rename(from[i].c_str(), to[i].c_str()) == 0,
+                  "stat and rename");
+    });
+}
+
+void RenameAll(const std::vector<std::string> &from, const std::vector<std::string> &to) {
+    for (size_t i = 0; i < from.size(); ++i)
+        Check(rename(from[i].c_str(), to[i].c_str()) == 0, "putting the files back");
+}
+
+void BenchMove(const std::string &work, int n, int rounds) {
+    TBench bench(work, "move", n, 64);
+    std::vector<double> ours, bare;
+    int maxPaints = 0;
+    // Each side goes first in every other round.
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            if ((round + side) % 2 == 0) {
+                int paints;
+                ours.push_back(bench.ConvertAll(paints));
+                maxPaints = std::max(maxPaints, paints);
+            } else {
+                bare.push_back(StatAndRenameLoop(bench.Sources, bench.Targets));
+            }
+            RenameAll(bench.Targets, bench.Sources);
+        }
+    }
+    PrintTimes("Converter Tudo, move", n, Median(ours), "(stat + rename loop)", Median(bare), "≤ 1.5");
+    PrintRow("gauge repaints in that click", n, std::to_string(maxPaints), "101", maxPaints / 101.0,
+             "≤ 1");
+}
+
+void RemoveAll(const std::vector<std::string> &files) {
+    for (const std::string &file : files)
+        unlink(file.c_str());
+    sync(); // no side pays for the other's dirty pages
+}
+
+double Cp(const std::vector<std::string> &files, const std::string &folder) {
+    std::vector<char *> argv = {const_cast<char *>("cp"), const_cast<char *>("--")};
+    for (const std::string &file : files)
+        argv.push_back(const_cast<char *>(file.c_str()));
+    argv.push_back(const_cast<char *>(folder.c_str()));
+    argv.push_back(nullptr);
+    return Seconds([&] {
+        pid_t pid;
+        int status;
+        Check(posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) == 0 &&
+                  waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+              "cp");
+    });
+}
+
+void BenchCopy(const std::string &work) {
+    TBench bench(work, "copy", CopyFiles, CopySize);
+    bench.ToggleConservar();
+    std::vector<std::string> cpTargets;
+    for (int i = 1; i <= CopyFiles; ++i)
+        cpTargets.push_back(bench.Destino + "/" + SpotOf(i) + ".mp3");
+    std::vector<double> ours, cp;
+    sync();
+    for (int round = 0; round < CopyRounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            if ((round + side) % 2 == 0) {
+                int paints;
+                ours.push_back(bench.ConvertAll(paints));
+                RemoveAll(bench.Targets);
+            } else {
+                cp.push_back(Cp(bench.Sources, bench.Destino));
+                RemoveAll(cpTargets);
+            }
+        }
+    }
+    PrintTimes("Converter Tudo, copy 4 MB files", CopyFiles, Median(ours), "(cp -- files... dir)",
+               Median(cp), "≤ 1.11 (0.9 × cp's throughput)");
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TApplication app(argc, argv);
+    const std::string work = WorkFolder(argc, argv);
+    // The larger run is quieter and takes long.
+    BenchMove(work, 10000, 9);
+    BenchMove(work, 100000, 5);
+    BenchCopy(work);
+    return 0;
+}
