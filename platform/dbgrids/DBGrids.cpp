@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -369,23 +370,43 @@ void TDBGrid::SelectCurrentRow() {
     TDataSet *dataSet = DataSet();
     const int row = dataSet && dataSet->Active() ? dataSet->CurrentRow() : -1;
     Updating([&] {
+        const int previous = FIndicator->Row();
         FIndicator->SetRow(row);
         if (row < 0) {
             FView->selectionModel()->clear();
             return;
         }
         const QModelIndex index = FModel->index(row, std::max(0, FView->currentIndex().column()));
-        // Scrolling at every move of a walk over the rows would blit the view
-        // each time: the grid scrolls once, when the events are next handled.
-        FView->setAutoScroll(false);
-        FView->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        FView->setAutoScroll(true);
+        // A walk over the rows soon leaves the screen. A move between two rows
+        // that are not shown changes nothing there, so the views need not hear
+        // of it and measure their regions; screen readers hear of every move.
+        QItemSelectionModel *selection = FView->selectionModel();
+        if (!RowShown(previous) && !RowShown(row) && !QAccessible::isActive()) {
+            const QSignalBlocker quiet(selection);
+            const QItemSelection wholeRow(FModel->index(row, 0),
+                                          FModel->index(row, FModel->columnCount() - 1));
+            selection->select(wholeRow, QItemSelectionModel::ClearAndSelect);
+            selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        } else {
+            // Scrolling at every move of a walk over the rows would blit the view
+            // each time: the grid scrolls once, when the events are next handled.
+            FView->setAutoScroll(false);
+            selection->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            FView->setAutoScroll(true);
+        }
         if (!FScrollPending) {
             FScrollPending = true;
             QMetaObject::invokeMethod(this, &TDBGrid::ScrollToCurrentRow, Qt::QueuedConnection);
         }
     });
+}
+
+bool TDBGrid::RowShown(int row) const {
+    if (row < 0 || row >= FModel->rowCount())
+        return false;
+    const int top = FView->rowViewportPosition(row);
+    return top + FView->rowHeight(row) > 0 && top < FView->viewport()->height();
 }
 
 void TDBGrid::ScrollToCurrentRow() {

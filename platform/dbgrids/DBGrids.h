@@ -132,6 +132,7 @@ private:
     void SelectCurrentRow();
     void ApplyColumnWidths();
     void ApplyRowHeight();
+    bool RowShown(int row) const;
     void ScrollToCurrentRow();
     void CurrentRowSelected(int row);
     // Runs action as the grid's own update, which the grid does not answer.
