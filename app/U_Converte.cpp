@@ -6,6 +6,7 @@
 #include "SysUtils.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,9 +134,11 @@ void TFrm_Converter::SbSelecionadaClick(QObject *) {
     ShowMessage("Vinheta convertida com sucesso!"_ansi);
 }
 
+// Each of the nine becomes a blank, in one pass: a blank is none of them.
 std::string TFrm_Converter::RemoveInvalidChars(std::string Text) {
-    for (const char *Invalid : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|"})
-        Text = StringReplace(Text, Invalid, " ", rfReplaceAll);
+    constexpr std::string_view Invalid = "\\/:*?\"<>|";
+    std::replace_if(Text.begin(), Text.end(),
+                    [&](char C) { return Invalid.find(C) != std::string_view::npos; }, ' ');
     return Text;
 }
 
