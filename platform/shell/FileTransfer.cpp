@@ -218,7 +218,10 @@ private:
     }
 
     // The data goes to a hidden file beside the target, which takes the
-    // target's name only once it is complete and on the disk.
+    // target's name only once it is complete. It is on the disk first where a
+    // crash could lose a file: before a move removes its source, and before
+    // it replaces an existing target. A copy to a new name loses nothing, its
+    // source stays, so it leaves the writing to the system, as cp does.
     void CopyData() {
         const TFileDescriptor source(open(FSource.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         struct stat status;
@@ -230,8 +233,9 @@ private:
             Fail(FTarget, errno);
         CopyContent(source.Handle(), temporary.Handle(), status.st_size);
         const struct timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+        const bool durable = FKind == TTransferKind::Move || FReplace;
         if (fchmod(temporary.Handle(), status.st_mode & 0777) != 0 ||
-            futimens(temporary.Handle(), times) != 0 || fsync(temporary.Handle()) != 0 ||
+            futimens(temporary.Handle(), times) != 0 || (durable && fsync(temporary.Handle()) != 0) ||
             !temporary.Close())
             Fail(FTarget, errno);
         if (renameat2(AT_FDCWD, temporary.Name().c_str(), AT_FDCWD, FTarget.Name.c_str(),
