@@ -20,6 +20,20 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+TMedians Alternate(int rounds, const std::function<double()> &ours,
+                   const std::function<double()> &baseline) {
+    std::vector<double> oursTimes, baselineTimes;
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            if ((round + side) % 2 == 0)
+                oursTimes.push_back(ours());
+            else
+                baselineTimes.push_back(baseline());
+        }
+    }
+    return {Median(oursTimes), Median(baselineTimes)};
+}
+
 void Check(bool ok, const char *what) {
     if (!ok) {
         std::fprintf(stderr, "benchmark: %s failed\n", what);

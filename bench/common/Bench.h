@@ -11,6 +11,12 @@
 
 double Seconds(const std::function<void()> &run);
 double Median(std::vector<double> values);
+// Each side timed rounds times, taking turns at going first; the medians.
+struct TMedians {
+    double Ours, Baseline;
+};
+TMedians Alternate(int rounds, const std::function<double()> &ours,
+                   const std::function<double()> &baseline);
 // Ends the program with a message unless ok.
 void Check(bool ok, const char *what);
 

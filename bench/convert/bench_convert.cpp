@@ -90,22 +90,22 @@ void RenameAll(const std::vector<std::string> &from, const std::vector<std::stri
 
 void BenchMove(const std::string &work, int n, int rounds) {
     TBench bench(work, "move", n, 64);
-    std::vector<double> ours, bare;
     int maxPaints = 0;
-    // Each side goes first in every other round.
-    for (int round = 0; round < rounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            if ((round + side) % 2 == 0) {
-                int paints;
-                ours.push_back(bench.ConvertAll(paints));
-                maxPaints = std::max(maxPaints, paints);
-            } else {
-                bare.push_back(StatAndRenameLoop(bench.Sources, bench.Targets));
-            }
+    const TMedians times = Alternate(
+        rounds,
+        [&] {
+            int paints;
+            const double time = bench.ConvertAll(paints);
+            maxPaints = std::max(maxPaints, paints);
             RenameAll(bench.Targets, bench.Sources);
-        }
-    }
-    PrintTimes("Converter Tudo, move", n, Median(ours), "(stat + rename loop)", Median(bare), "≤ 1.5");
+            return time;
+        },
+        [&] {
+            const double time = StatAndRenameLoop(bench.Sources, bench.Targets);
+            RenameAll(bench.Targets, bench.Sources);
+            return time;
+        });
+    PrintTimes("Converter Tudo, move", n, times.Ours, "(stat + rename loop)", times.Baseline, "≤ 1.5");
     PrintRow("gauge repaints in that click", n, std::to_string(maxPaints), "101", maxPaints / 101.0,
              "≤ 1");
 }
@@ -137,22 +137,22 @@ void BenchCopy(const std::string &work) {
     std::vector<std::string> cpTargets;
     for (int i = 1; i <= CopyFiles; ++i)
         cpTargets.push_back(bench.Destino + "/" + SpotOf(i) + ".mp3");
-    std::vector<double> ours, cp;
     sync();
-    for (int round = 0; round < CopyRounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            if ((round + side) % 2 == 0) {
-                int paints;
-                ours.push_back(bench.ConvertAll(paints));
-                RemoveAll(bench.Targets);
-            } else {
-                cp.push_back(Cp(bench.Sources, bench.Destino));
-                RemoveAll(cpTargets);
-            }
-        }
-    }
-    PrintTimes("Converter Tudo, copy 4 MB files", CopyFiles, Median(ours), "(cp -- files... dir)",
-               Median(cp), "≤ 1.11 (0.9 × cp's throughput)");
+    const TMedians times = Alternate(
+        CopyRounds,
+        [&] {
+            int paints;
+            const double time = bench.ConvertAll(paints);
+            RemoveAll(bench.Targets);
+            return time;
+        },
+        [&] {
+            const double time = Cp(bench.Sources, bench.Destino);
+            RemoveAll(cpTargets);
+            return time;
+        });
+    PrintTimes("Converter Tudo, copy 4 MB files", CopyFiles, times.Ours, "(cp -- files... dir)",
+               times.Baseline, "≤ 1.11 (0.9 × cp's throughput)");
 }
 } // namespace
 

@@ -57,17 +57,10 @@ void BenchFetch(const std::string &work) {
     QTemporaryFile script;
     const QByteArray text = QByteArray("SET HEADING OFF;\n") + Select + ";\n";
     Check(script.open() && script.write(text) == text.size() && script.flush(), "the isql-fb script");
-    std::vector<double> ours, isql;
-    for (int round = 0; round < Rounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            if ((round + side) % 2 == 0)
-                ours.push_back(Ours(database));
-            else
-                isql.push_back(Isql(database, script.fileName()));
-        }
-    }
-    PrintTimes("TIBQuery Open + FetchAll + every value", TimedRows, Median(ours),
-               "(isql-fb > /dev/null, its start included)", Median(isql), "≤ 1");
+    const TMedians times = Alternate(
+        Rounds, [&] { return Ours(database); }, [&] { return Isql(database, script.fileName()); });
+    PrintTimes("TIBQuery Open + FetchAll + every value", TimedRows, times.Ours,
+               "(isql-fb > /dev/null, its start included)", times.Baseline, "≤ 1");
 }
 
 long StatusKilobytes(const char *key) {

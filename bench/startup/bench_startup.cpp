@@ -46,16 +46,9 @@ int main(int argc, char **argv) {
     const std::string work = WorkFolder(argc, argv);
     const QString small = VinhetasDatabase(work, 100), large = VinhetasDatabase(work, 1000000);
     StartUp(small); // the engine's first attachment loads it
-    std::vector<double> smallTimes, largeTimes;
-    for (int round = 0; round < Rounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            if ((round + side) % 2 == 0)
-                smallTimes.push_back(StartUp(small));
-            else
-                largeTimes.push_back(StartUp(large));
-        }
-    }
-    PrintTimes("start-up to the grid's first rows", 1000000, Median(largeTimes), "(100 rows)",
-               Median(smallTimes), "≤ 1.2");
+    const TMedians times =
+        Alternate(Rounds, [&] { return StartUp(large); }, [&] { return StartUp(small); });
+    PrintTimes("start-up to the grid's first rows", 1000000, times.Ours, "(100 rows)",
+               times.Baseline, "≤ 1.2");
     return 0;
 }
