@@ -153,9 +153,12 @@ public:
     explicit TIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
 
     int Row() const { return FRow; }
-    void SetRow(int row) {
+    // Unseen: neither row is on the screen, nothing to draw again.
+    void SetRow(int row, bool unseen) {
         const int previous = FRow;
         FRow = row;
+        if (unseen)
+            return;
         if (previous >= 0)
             updateSection(previous);
         if (row >= 0)
@@ -370,18 +373,19 @@ void TDBGrid::SelectCurrentRow() {
     TDataSet *dataSet = DataSet();
     const int row = dataSet && dataSet->Active() ? dataSet->CurrentRow() : -1;
     Updating([&] {
-        const int previous = FIndicator->Row();
-        FIndicator->SetRow(row);
+        // A walk over the rows soon leaves the screen. A move between two rows
+        // that are not shown changes nothing there, so the views need not hear
+        // of it and measure their regions; screen readers hear of every move.
+        const bool unseen =
+            !RowShown(FIndicator->Row()) && !RowShown(row) && !QAccessible::isActive();
+        FIndicator->SetRow(row, unseen);
         if (row < 0) {
             FView->selectionModel()->clear();
             return;
         }
         const QModelIndex index = FModel->index(row, std::max(0, FView->currentIndex().column()));
-        // A walk over the rows soon leaves the screen. A move between two rows
-        // that are not shown changes nothing there, so the views need not hear
-        // of it and measure their regions; screen readers hear of every move.
         QItemSelectionModel *selection = FView->selectionModel();
-        if (!RowShown(previous) && !RowShown(row) && !QAccessible::isActive()) {
+        if (unseen) {
             const QSignalBlocker quiet(selection);
             const QItemSelection wholeRow(FModel->index(row, 0),
                                           FModel->index(row, FModel->columnCount() - 1));
