@@ -100,7 +100,8 @@ private:
 class TTransferRun {
 public:
     explicit TTransferRun(const TTransfer &transfer)
-        : FKind(transfer.Kind), FSource(transfer.Source), FTarget(transfer.Target),
+        : FKind(transfer.Kind), FSource(std::string(transfer.Source)),
+          FTarget(std::string(transfer.Target)),
           FProgressDelay(transfer.ProgressDelay) {}
     ~TTransferRun() {
         if (FProgressShown)

@@ -4,7 +4,7 @@
 
 #include <cstring>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace {
 // What the Windows shell returns when the user cancels (ERROR_CANCELLED).
@@ -13,11 +13,11 @@ constexpr int ResultFailed = 1;
 
 // The one entry of a double-NUL list; an empty list gives an empty entry,
 // several entries give nothing.
-std::optional<std::string> SingleEntry(const char *list) {
+std::optional<std::string_view> SingleEntry(const char *list) {
     const size_t length = std::strlen(list);
     if (length > 0 && list[length + 1] != '\0')
         return std::nullopt;
-    return std::string(list, length);
+    return std::string_view(list, length);
 }
 } // namespace
 
@@ -27,8 +27,8 @@ int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp) {
     lpFileOp->fAnyOperationsAborted = 0;
     if (lpFileOp->wFunc != FO_COPY && lpFileOp->wFunc != FO_MOVE)
         return ResultFailed;
-    const std::optional<std::string> source = SingleEntry(lpFileOp->pFrom);
-    const std::optional<std::string> target = SingleEntry(lpFileOp->pTo);
+    const std::optional<std::string_view> source = SingleEntry(lpFileOp->pFrom);
+    const std::optional<std::string_view> target = SingleEntry(lpFileOp->pTo);
     if (!source || !target)
         return ResultFailed;
     const TTransferKind kind = lpFileOp->wFunc == FO_COPY ? TTransferKind::Copy : TTransferKind::Move;
