@@ -50,12 +50,13 @@ void TGauge::RepaintNow() {
 
 // Drawn whole off-screen and copied in one go, so the bar never flickers.
 void TGauge::paintEvent(QPaintEvent *) {
+    // The black frame is what the white inside leaves: drawing a rectangle
+    // with a pen takes the rasterizer, a hundred times a fill's cost.
     QImage image(size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(Qt::black);
     QPainter painter(&image);
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRect inside = rect().adjusted(1, 1, -1, -1);
+    painter.fillRect(inside, Qt::white);
     const int percent = PercentDone();
     const int bar = static_cast<int>(static_cast<qint64>(inside.width()) * percent / 100);
     if (bar > 0)
