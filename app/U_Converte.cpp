@@ -15,6 +15,20 @@ TFrm_Converter *Frm_Converter = nullptr;
 namespace {
 
 const char PathDelim = '/';
+const std::string_view PathDelimiter(&PathDelim, 1);
+
+// The pieces one after the other, in one allocation: converting all
+// vignettes builds five texts a row.
+std::string Joined(std::initializer_list<std::string_view> Pieces) {
+    size_t Size = 0;
+    for (const std::string_view Piece : Pieces)
+        Size += Piece.size();
+    std::string Result;
+    Result.reserve(Size);
+    for (const std::string_view Piece : Pieces)
+        Result += Piece;
+    return Result;
+}
 
 // The configuration file; ZELTO_BASE_INI names another one (tests, demo).
 std::string BaseIni() {
@@ -25,7 +39,8 @@ std::string BaseIni() {
 // Where the vignette's numbered file lies.
 std::string SourcePath(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
                        TIBStringField *Extensao) {
-    return Origem->Path() + PathDelim + Dispositivo->AsString() + "." + Extensao->AsString();
+    return Joined(
+        {Origem->Path(), PathDelimiter, Dispositivo->AsString(), ".", Extensao->AsString()});
 }
 
 // The numbered file exists. A spot code or an extension holding a folder
@@ -76,10 +91,11 @@ void TFrm_Converter::SbAllClick(QObject *) {
     while (!Q_Vinhetas->Eof()) {
         if (SourceFileExists(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO)) {
             const std::string NomeDestino = RemoveInvalidChars(
-                Q_VinhetasVIN_NOME->AsString() + "." + Q_VinhetasVIN_EXTENSAO->AsString());
+                Joined({Q_VinhetasVIN_NOME->AsString(), ".", Q_VinhetasVIN_EXTENSAO->AsString()}));
             const std::string Verbo = CbConservar->GetChecked() ? "COPIAR" : "MOVER";
             try {
-                const std::string Destino = EdDestino->Path() + PathDelim + NomeDestino;
+                const std::string Destino =
+                    Joined({EdDestino->Path(), PathDelimiter, NomeDestino});
                 const std::string Origem =
                     SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
                 if (!ShellFileOperation(Verbo, Origem, Destino))
@@ -112,12 +128,12 @@ void TFrm_Converter::SbSelecionadaClick(QObject *) {
         ShowMessage("Vinheta convertida com sucesso!"_ansi);
         return;
     }
-    const std::string NomeDestino = RemoveInvalidChars(Q_VinhetasVIN_NOME->AsString() + "." +
-                                                       Q_VinhetasVIN_EXTENSAO->AsString());
+    const std::string NomeDestino = RemoveInvalidChars(
+        Joined({Q_VinhetasVIN_NOME->AsString(), ".", Q_VinhetasVIN_EXTENSAO->AsString()}));
     const bool Copiar = CbConservar->GetChecked();
     bool Convertida;
     try {
-        const std::string Destino = EdDestino->Path() + PathDelim + NomeDestino;
+        const std::string Destino = Joined({EdDestino->Path(), PathDelimiter, NomeDestino});
         const std::string Origem =
             SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
         Convertida = ShellFileOperation(Copiar ? "COPIAR" : "MOVER", Origem, Destino);
@@ -150,10 +166,8 @@ bool TFrm_Converter::ShellFileOperation(const std::string &Verb, const std::stri
     SHFILEOPSTRUCTA FileOp;
     std::memset(&FileOp, 0, sizeof FileOp);
     FileOp.wFunc = Verb == "COPIAR" ? FO_COPY : FO_MOVE;
-    std::string From = Source;
-    From.append(2, '\0');
-    std::string To = Target;
-    To.append(2, '\0');
+    const std::string_view ListEnd("\0\0", 2);
+    const std::string From = Joined({Source, ListEnd}), To = Joined({Target, ListEnd});
     FileOp.pFrom = From.c_str();
     FileOp.pTo = To.c_str();
     FileOp.fFlags = FOF_ALLOWUNDO;
