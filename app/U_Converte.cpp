@@ -152,9 +152,15 @@ void TFrm_Converter::SbSelecionadaClick(QObject *) {
 
 // Each of the nine becomes a blank, in one pass: a blank is none of them.
 std::string TFrm_Converter::RemoveInvalidChars(std::string Text) {
-    constexpr std::string_view Invalid = "\\/:*?\"<>|";
-    std::replace_if(Text.begin(), Text.end(),
-                    [&](char C) { return Invalid.find(C) != std::string_view::npos; }, ' ');
+    const auto Invalid = [](char C) {
+        switch (C) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            return true;
+        default:
+            return false;
+        }
+    };
+    std::replace_if(Text.begin(), Text.end(), Invalid, ' ');
     return Text;
 }
 
