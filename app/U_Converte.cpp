@@ -14,8 +14,7 @@ TFrm_Converter *Frm_Converter = nullptr;
 
 namespace {
 
-const char PathDelim = '/';
-const std::string_view PathDelimiter(&PathDelim, 1);
+const std::string_view PathDelim = "/";
 
 // The pieces one after the other, in one allocation: converting all
 // vignettes builds five texts a row.
@@ -36,11 +35,15 @@ std::string BaseIni() {
     return other && *other ? other : "/etc/zelto/Base.ini";
 }
 
+std::string SourcePath(const std::string &Origem, const std::string &Dispositivo,
+                       const std::string &Extensao) {
+    return Joined({Origem, PathDelim, Dispositivo, ".", Extensao});
+}
+
 // Where the vignette's numbered file lies.
 std::string SourcePath(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
                        TIBStringField *Extensao) {
-    return Joined(
-        {Origem->Path(), PathDelimiter, Dispositivo->AsString(), ".", Extensao->AsString()});
+    return SourcePath(Origem->Path(), Dispositivo->AsString(), Extensao->AsString());
 }
 
 // The numbered file exists. A spot code or an extension holding a folder
@@ -48,10 +51,11 @@ std::string SourcePath(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
 // as missing.
 bool SourceFileExists(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
                       TIBStringField *Extensao) {
-    const std::string Source = SourcePath(Origem, Dispositivo, Extensao);
-    const bool Steered = (Dispositivo->AsString() + Extensao->AsString()).find(PathDelim) !=
-                         std::string::npos;
-    return !Steered && FileExists(Source);
+    const std::string Caminho = Origem->Path(), Codigo = Dispositivo->AsString(),
+                      Ext = Extensao->AsString();
+    if (Codigo.find(PathDelim) != std::string::npos || Ext.find(PathDelim) != std::string::npos)
+        return false;
+    return FileExists(SourcePath(Caminho, Codigo, Ext));
 }
 
 } // namespace
@@ -95,7 +99,7 @@ void TFrm_Converter::SbAllClick(QObject *) {
             const std::string Verbo = CbConservar->GetChecked() ? "COPIAR" : "MOVER";
             try {
                 const std::string Destino =
-                    Joined({EdDestino->Path(), PathDelimiter, NomeDestino});
+                    Joined({EdDestino->Path(), PathDelim, NomeDestino});
                 const std::string Origem =
                     SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
                 if (!ShellFileOperation(Verbo, Origem, Destino))
@@ -133,7 +137,7 @@ void TFrm_Converter::SbSelecionadaClick(QObject *) {
     const bool Copiar = CbConservar->GetChecked();
     bool Convertida;
     try {
-        const std::string Destino = Joined({EdDestino->Path(), PathDelimiter, NomeDestino});
+        const std::string Destino = Joined({EdDestino->Path(), PathDelim, NomeDestino});
         const std::string Origem =
             SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
         Convertida = ShellFileOperation(Copiar ? "COPIAR" : "MOVER", Origem, Destino);

@@ -1,6 +1,5 @@
 #include "Text.h"
 
-#include <QList>
 #include <array>
 
 namespace {
@@ -15,7 +14,7 @@ char16_t ToUnicode(unsigned char b) {
     return b >= 0x80 && b < 0xA0 ? HighControls[b - 0x80] : char16_t(b);
 }
 
-char FromUnicode(char32_t c) {
+char FromUnicode(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<char>(c);
     for (size_t i = 0; i < HighControls.size(); ++i)
@@ -36,8 +35,18 @@ QString AnsiToQString(std::string_view ansi) {
 std::string QStringToAnsi(const QString &text) {
     std::string result;
     result.reserve(static_cast<size_t>(text.size()));
-    for (char32_t c : text.toUcs4())
-        result += FromUnicode(c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            result += static_cast<char>(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            result += '?'; // beyond the code page, as one character
+            ++i;
+        } else {
+            result += FromUnicode(c);
+        }
+    }
     return result;
 }
 
