@@ -1,8 +1,8 @@
 #pragma once
 // What the benchmarks share: timing, medians, failing loudly, the rows of the
 // one table that bench/run prints, and the cached test databases.
-#include <QEvent>
-#include <QObject>
+#include "EventCounter.h"
+
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -28,21 +28,6 @@ void PrintRow(const std::string &what, long n, const std::string &ours,
 void PrintTimes(const std::string &what, long n, double ours, const std::string &baselineName,
                 double baseline, const std::string &target);
 
-// Counts the events of one type that an object receives.
-class TEventCounter : public QObject {
-public:
-    TEventCounter(QObject *watched, QEvent::Type type) : FType(type) { watched->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        Count += event->type() == FType;
-        return false;
-    }
-
-private:
-    QEvent::Type FType;
-};
 
 // The benchmark's work folder (argv[1], else the current folder), made if
 // missing; the embedded engine keeps its locks in it.

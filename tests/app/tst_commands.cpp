@@ -1,5 +1,6 @@
 // "Converter Tudo" and "Converter selecionada" on real databases and real
 // folders, driven through the window as a user would.
+#include "EventCounter.h"
 #include "Fixture.h"
 #include "TestMain.h"
 
@@ -37,19 +38,6 @@ std::optional<int> Press(const TBox &box, const char *caption) {
             return static_cast<int>(i);
     return std::nullopt;
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        Count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 // The window on rows whose numbered files lie in "origem" (all but the
 // missing ones), with both folder texts typed in.
@@ -248,7 +236,7 @@ private slots:
         f.OpenWindowOn(Numbered(2000));
         f.Type(f.Window->EdOrigem, f.Path("origem"));
         f.Type(f.Window->EdDestino, f.Path("destino"));
-        PaintCounter paints(f.Window->Progresso);
+        TEventCounter paints(f.Window->Progresso, QEvent::Paint);
         f.Click(f.Window->SbAll);
         QVERIFY2(paints.Count <= 101, qPrintable(QString::number(paints.Count)));
         QCOMPARE(f.Presenter->Texts(), std::vector<std::string>{"2000 Vinhetas foram convertidas com sucesso!"});

@@ -7,6 +7,7 @@
 #include "LMDBrowseEdit.h"
 #include "ScriptedPresenter.h"
 #include "StdCtrls.h"
+#include "EventCounter.h"
 #include "TestMain.h"
 #include "Text.h"
 
@@ -31,18 +32,6 @@ public:
     QWidget *Owner = nullptr;
 };
 
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        Paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 // Shows a window, makes it the active one and lets it be drawn.
 bool ShowActive(QWidget &window) {
@@ -175,14 +164,14 @@ private slots:
         gauge->SetMaxValue(maxValue);
         gauge->SetProgress(progress);
         QVERIFY(ShowActive(window));
-        TPaintCounter counter(gauge);
+        TEventCounter counter(gauge, QEvent::Paint);
         if (setMax)
             gauge->SetMaxValue(value);
         else
             gauge->SetProgress(value);
-        QCOMPARE(counter.Paints, paints);
+        QCOMPARE(counter.Count, paints);
         QCoreApplication::processEvents();
-        QCOMPARE(counter.Paints, paints);
+        QCOMPARE(counter.Count, paints);
     }
 
     void gaugeBarLength_data() {

@@ -3,6 +3,7 @@
 #include "FormReader.h"
 #include "Forms.h"
 #include "ScriptedPresenter.h"
+#include "EventCounter.h"
 #include "TestMain.h"
 #include "Text.h"
 #include "VinhetasQuery.h"
@@ -63,16 +64,6 @@ struct Grid {
     }
 };
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 class TFrm_Grid : public TForm {
     Q_OBJECT
@@ -249,14 +240,13 @@ private slots:
         g.list.query.Next();
         g.list.query.Next();
         QCoreApplication::processEvents();
-        PaintCounter counter;
-        g.View()->viewport()->installEventFilter(&counter);
+        TEventCounter counter(g.View()->viewport(), QEvent::Paint);
         QSignalSpy resets(g.Model(), &QAbstractItemModel::modelReset);
         QSignalSpy inserts(g.Model(), &QAbstractItemModel::rowsInserted);
         g.list.query.FetchAll();
         QCoreApplication::processEvents();
         QCOMPARE(resets.count() + inserts.count(), 1);
-        QCOMPARE(counter.paints, 1);
+        QCOMPARE(counter.Count, 1);
         QCOMPARE(g.Model()->rowCount(), 3000);
         QCOMPARE(g.SelectedRows(), QList<int>{2});
         QCOMPARE(g.list.query.CurrentRow(), 2);
