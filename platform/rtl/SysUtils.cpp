@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <sys/stat.h>
-#include <vector>
 
 Exception::Exception(std::string message)
     : FMessage(std::move(message)), FAddress(__builtin_return_address(0)) {}
@@ -51,38 +50,6 @@ std::string AnsiLowerCase(std::string_view s) {
     std::string result(s);
     for (char &c : result)
         c = LowerAnsi(c);
-    return result;
-}
-
-std::string StringReplace(std::string_view s, std::string_view oldPattern,
-                          std::string_view newPattern, TReplaceFlags flags) {
-    if (oldPattern.empty())
-        return std::string(s);
-    auto matches = [&](size_t at) {
-        if (at + oldPattern.size() > s.size())
-            return false;
-        for (size_t i = 0; i < oldPattern.size(); ++i) {
-            const char a = s[at + i], b = oldPattern[i];
-            if (flags & rfIgnoreCase ? LowerAnsi(a) != LowerAnsi(b) : a != b)
-                return false;
-        }
-        return true;
-    };
-    std::string result;
-    result.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        if (matches(i)) {
-            result += newPattern;
-            i += oldPattern.size();
-            if (!(flags & rfReplaceAll)) {
-                result += s.substr(i);
-                return result;
-            }
-        } else {
-            result += s[i++];
-        }
-    }
     return result;
 }
 

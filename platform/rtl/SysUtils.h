@@ -41,11 +41,6 @@ std::string AnsiLowerCase(std::string_view s);
 // Removes every leading and trailing character of code 32 or lower.
 std::string Trim(std::string_view s);
 
-enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
-using TReplaceFlags = int;
-std::string StringReplace(std::string_view s, std::string_view oldPattern,
-                          std::string_view newPattern, TReplaceFlags flags);
-
 // True only for an existing regular file (after following links) of exactly
 // that name; a name holding a wildcard names no file.
 bool FileExists(const std::string &fileName);

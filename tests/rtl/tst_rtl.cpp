@@ -31,13 +31,6 @@ private slots:
         QCOMPARE(Trim("a  b"), std::string("a  b"));
     }
 
-    void stringReplace() {
-        QCOMPARE(StringReplace("a//b/", "/", " ", rfReplaceAll), std::string("a  b "));
-        QCOMPARE(StringReplace("a//b/", "/", " ", 0), std::string("a /b/"));
-        QCOMPARE(StringReplace("AbAB", "ab", "x", rfReplaceAll | rfIgnoreCase), std::string("xx"));
-        QCOMPARE(StringReplace("\xC9\xE9", "\xE9", "e", rfReplaceAll | rfIgnoreCase), std::string("ee"));
-    }
-
     void fileExists() {
         QTemporaryDir dir;
         const std::string base = dir.path().toStdString();
