@@ -129,7 +129,9 @@ FirebirdServer::FirebirdServer(const QString &folder) : FPort(FreePort()) {
 FirebirdServer::~FirebirdServer() {
     if (FProcess.processId() > 0)
         ::kill(static_cast<pid_t>(FProcess.processId()), SIGTERM);
-    if (!FProcess.waitForFinished(30000))
+    // The server at times takes half a minute to end on SIGTERM; a test's
+    // database needs no orderly shutdown.
+    if (!FProcess.waitForFinished(3000))
         FProcess.kill();
     FProcess.waitForFinished();
 }
