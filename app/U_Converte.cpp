@@ -58,6 +58,21 @@ bool SourceFileExists(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
     return FileExists(SourcePath(Caminho, Codigo, Ext));
 }
 
+// Both folder texts are given (blanks count); otherwise the box that says
+// which is missing. The commands word the destination's apart.
+bool FoldersGiven(TLMDBrowseEdit *Origem, TLMDBrowseEdit *Destino,
+                  const std::string &DestinoMissing) {
+    if (Origem->Path().empty()) {
+        ShowMessage("É necessário informar a Origem das vinhetas!"_ansi);
+        return false;
+    }
+    if (Destino->Path().empty()) {
+        ShowMessage(DestinoMissing);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void TFrm_Converter::FormCreate(QObject *) {
@@ -78,14 +93,8 @@ void TFrm_Converter::FormCreate(QObject *) {
 void TFrm_Converter::DB_VarcelAfterConnect(QObject *) { Q_Vinhetas->Open(); }
 
 void TFrm_Converter::SbAllClick(QObject *) {
-    if (EdOrigem->Path().empty()) {
-        ShowMessage("É necessário informar a Origem das vinhetas!"_ansi);
+    if (!FoldersGiven(EdOrigem, EdDestino, "É necessário informar o Destino das vinhetas!"_ansi))
         return;
-    }
-    if (EdDestino->Path().empty()) {
-        ShowMessage("É necessário informar o Destino das vinhetas!"_ansi);
-        return;
-    }
     Progresso->SetProgress(0);
     int Falhas = 0;
     int Contador = 0;
@@ -119,14 +128,8 @@ void TFrm_Converter::SbAllClick(QObject *) {
 }
 
 void TFrm_Converter::SbSelecionadaClick(QObject *) {
-    if (EdOrigem->Path().empty()) {
-        ShowMessage("É necessário informar a Origem das vinhetas!"_ansi);
+    if (!FoldersGiven(EdOrigem, EdDestino, "É necessário informar o Destino das Vinhetas!"_ansi))
         return;
-    }
-    if (EdDestino->Path().empty()) {
-        ShowMessage("É necessário informar o Destino das Vinhetas!"_ansi);
-        return;
-    }
     Progresso->SetProgress(0);
     if (!SourceFileExists(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO)) {
         ShowMessage("Vinheta convertida com sucesso!"_ansi);

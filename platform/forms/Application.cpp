@@ -112,17 +112,16 @@ std::string LastResortText(const std::exception &E) {
         className = status == 0 ? demangled : typeid(E).name();
         std::free(demangled);
     }
-    Dl_info module{};
+    // The module that holds the address, else the program itself.
     void *address = error ? error->ExceptAddr() : nullptr;
-    std::string moduleName = "?";
+    std::string moduleName = QCoreApplication::applicationFilePath().toStdString();
     uintptr_t offset = reinterpret_cast<uintptr_t>(address);
-    if (address && ::dladdr(address, &module) && module.dli_fname) {
+    Dl_info module{};
+    if (address && ::dladdr(address, &module) && module.dli_fname && *module.dli_fname) {
         moduleName = module.dli_fname;
-        moduleName = moduleName.substr(moduleName.find_last_of('/') + 1);
         offset -= reinterpret_cast<uintptr_t>(module.dli_fbase);
     }
-    if (moduleName.empty() || moduleName == "?")
-        moduleName = FileNameToAnsi(QCoreApplication::applicationFilePath().section('/', -1).toStdString());
+    moduleName = FileNameToAnsi(moduleName.substr(moduleName.find_last_of('/') + 1));
     const std::string message = E.what();
     const char *stop = !message.empty() && message.back() != '.' ? "." : "";
     return Format("Exception %s in module %s at %016llX.\r\n%s%s\r\n", className.c_str(),

@@ -352,7 +352,7 @@ private:
             v = value.text == "True";
         } else if ((type == QMetaType::fromType<int>() || type == QMetaType::fromType<qint64>()) &&
                    value.kind == Value::Integer) {
-            v = QVariant::fromValue(value.integer).value<qint64>();
+            v = QVariant::fromValue<qint64>(value.integer);
         } else if ((type == QMetaType::fromType<double>() || type == QMetaType::fromType<float>()) &&
                    (value.kind == Value::Float || value.kind == Value::Integer)) {
             v = value.kind == Value::Float ? value.number : static_cast<double>(value.integer);

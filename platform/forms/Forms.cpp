@@ -10,17 +10,11 @@
 
 QFont TFont::ToQFont() const {
     QFont font(AnsiToQString(FName));
-    if (FHeight < 0)
-        font.setPixelSize(-FHeight);
-    else if (FHeight > 0)
-        font.setPixelSize(std::max(1, FHeight * 3 / 4)); // cell height less internal leading
+    font.setPixelSize(std::max(1, -FHeight));
     return font;
 }
 
-TForm::TForm() : QWidget(nullptr) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setAutoFillBackground(true);
-}
+TForm::TForm() : QWidget(nullptr) { setAutoFillBackground(true); }
 
 TForm::~TForm() {
     for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

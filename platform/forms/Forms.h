@@ -14,7 +14,7 @@ public:
     explicit TFont(QObject *parent = nullptr) : QObject(parent) {}
     std::string Name() const { return FName; }
     void SetName(const std::string &name) { FName = name; }
-    // Negative: the characters' height in pixels, as Windows stores it.
+    // The characters' height in pixels, negative as Windows stores it.
     int Height() const { return FHeight; }
     void SetHeight(int height) { FHeight = height; }
     QFont ToQFont() const;

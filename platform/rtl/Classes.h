@@ -15,8 +15,6 @@ public:
     // "List index out of bounds (%d)" for an index outside the list.
     const std::string &Get(int index) const;
     const std::string &operator[](int index) const { return Get(index); }
-    void Add(std::string line) { FLines.push_back(std::move(line)); }
-    void Clear() { FLines.clear(); }
 
     // Replaces the lines with the file's: CR, LF or CR LF end a line and a NUL
     // ends the text. The file is opened for reading and refused while another

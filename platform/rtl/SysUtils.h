@@ -28,7 +28,6 @@ private:
     };
 
 DECLARE_EXCEPTION(EInvalidOperation, Exception)
-DECLARE_EXCEPTION(EOutOfMemory, Exception)
 
 // printf-style formatting into a std::string (%s takes a const char *).
 std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
