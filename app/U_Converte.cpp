@@ -29,10 +29,11 @@ std::string Joined(std::initializer_list<std::string_view> Pieces) {
     return Result;
 }
 
-// The configuration file; ZELTO_BASE_INI names another one (tests, demo).
+// The configuration file; ZELTO_BASE_INI names another one (tests, demo),
+// as the file system spells it.
 std::string BaseIni() {
     const char *other = std::getenv("ZELTO_BASE_INI");
-    return other && *other ? other : "/etc/zelto/Base.ini";
+    return other && *other ? FileNameToAnsi(other) : "/etc/zelto/Base.ini";
 }
 
 std::string SourcePath(const std::string &Origem, const std::string &Dispositivo,

@@ -326,17 +326,24 @@ private slots:
         QCOMPARE(r.Window->Progresso->PercentDone(), percent);
     }
 
-    // The three names of one row, seen through the file they move.
+    // The three names of one row, seen through the file that each command copies.
     void fileNames_data() {
+        QTest::addColumn<bool>("all"); // "Converter Tudo", else "Converter selecionada"
         QTest::addColumn<Vinheta>("row");
         QTest::addColumn<QString>("origemSuffix");
         QTest::addColumn<QString>("destinoSuffix");
         QTest::addColumn<QStringList>("sources");  // files made in the origin folder
         QTest::addColumn<QStringList>("targets");  // files found in the destination afterwards
         QTest::addColumn<QString>("message");
+        // The message is "Converter selecionada"'s; "Converter Tudo" sums up its one row.
         auto row = [](const char *name, Vinheta v, QStringList sources, QStringList targets,
                       const char *message = Success, QString origem = "", QString destino = "") {
-            QTest::newRow(name) << v << origem << destino << sources << targets << QString(message);
+            const QString all = QString(message) == Success ? "1 Vinhetas foram convertidas com sucesso!"
+                                                   : "1 arquivos não puderam ser convertidos!";
+            QTest::addRow("%s, Converter Tudo", name)
+                << true << v << origem << destino << sources << targets << all;
+            QTest::addRow("%s, Converter selecionada", name)
+                << false << v << origem << destino << sources << targets << QString(message);
         };
         row("plain", {"00000001", "Abertura", "mp3"}, {"00000001.mp3"}, {"Abertura.mp3"});
         row("adjacent ones", {"00000001", "AC/DC//Ao vivo", "mp3"}, {"00000001.mp3"}, {"AC DC  Ao vivo.mp3"});
@@ -358,6 +365,7 @@ private slots:
             {}, CopyFailed);
     }
     void fileNames() {
+        QFETCH(bool, all);
         QFETCH(Vinheta, row);
         QFETCH(QString, origemSuffix);
         QFETCH(QString, destinoSuffix);
@@ -375,7 +383,7 @@ private slots:
         f.Type(f.Window->EdOrigem, origem + origemSuffix);
         f.Type(f.Window->EdDestino, destino + destinoSuffix);
         f.ToggleConservar();
-        f.Click(f.Window->SbSelecionada);
+        f.Click(all ? f.Window->SbAll : f.Window->SbSelecionada);
         QCOMPARE(AnsiToQString(f.Presenter->Boxes.back().Text), message);
         QCOMPARE(f.Files(destino), targets);
         QCOMPARE(f.Files(f.Root()), (QStringList{"Base.ini", "base.gdb", "fora.mp3"}));

@@ -182,6 +182,23 @@ private slots:
         QVERIFY(f.Window->isVisible());
     }
 
+    // The environment names the file as the file system spells it (UTF-8).
+    void aConfigurationFileUnderAnAccentedName() {
+        TConverterFixture f;
+        const QString database = f.MakeDatabase(TwoRows);
+        const QString folder = f.Path("joão");
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + "/Base.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(database.toUtf8()) == database.toUtf8().size());
+        file.close();
+        qputenv("ZELTO_BASE_INI", file.fileName().toUtf8());
+        f.OpenWindow();
+        QCOMPARE(AnsiToQString(f.Window->DB_Varcel->DatabaseName()), database);
+        QCOMPARE(f.Presenter->Texts(), std::vector<std::string>{});
+        QCOMPARE(f.Grid()->model()->rowCount(), 2);
+    }
+
     void anUnreadableFileGoesToTheErrorBox() {
         TConverterFixture f;
         f.WriteConfiguration("x\n");
