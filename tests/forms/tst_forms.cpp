@@ -182,6 +182,18 @@ private slots:
         QTest::newRow("wrong class of description")
             << WithLine("TFrm_Probe", "TFrm_Other")
             << "Error reading Frm_Probe: the description is of class TFrm_Other, not TFrm_Probe";
+        QTest::newRow("no equals sign")
+            << WithLine("Flag = True", "Flag True")
+            << "Error reading form description, line 18: '=' expected";
+        QTest::newRow("unterminated string")
+            << WithLine("'It''s á'", "'It''s á")
+            << "Error reading form description, line 15: unterminated string";
+        QTest::newRow("collection entry without item")
+            << WithLine("item\n        Name = 'A'", "// a comment\n        Name = 'A'")
+            << "Error reading form description, line 30: 'item' expected";
+        QTest::newRow("text after the end")
+            << QByteArray(Description).append("end\n")
+            << "Error reading form description, line 39: text after the end of the form";
     }
     void readerErrors() {
         QFETCH(QByteArray, description);
