@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,7 +39,7 @@ std::string EmptyFolder(const std::string &path) {
 struct TBench : TConverterFixture {
     std::string Origem, Destino;
     std::vector<std::string> Sources, Targets; // row by row
-    TEventCounter *Paints = nullptr;
+    std::unique_ptr<TEventCounter> Paints;
 
     TBench(const std::string &work, const std::string &name, int n, size_t size) {
         Origem = EmptyFolder(work + "/" + name + "/origem");
@@ -53,7 +54,7 @@ struct TBench : TConverterFixture {
         OpenWindow();
         Type(Window->EdOrigem, QString::fromStdString(Origem));
         Type(Window->EdDestino, QString::fromStdString(Destino));
-        Paints = new TEventCounter(Window->Progresso, QEvent::Paint);
+        Paints = std::make_unique<TEventCounter>(Window->Progresso, QEvent::Paint);
     }
     ~TBench() { QDir(QString::fromStdString(Origem + "/..")).removeRecursively(); }
 

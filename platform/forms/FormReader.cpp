@@ -9,232 +9,79 @@
 #include <QMetaProperty>
 #include <QStringList>
 #include <QWidget>
-#include <cctype>
 #include <vector>
 
 namespace {
 
-struct Value;
-struct Item {
-    std::vector<std::pair<std::string, Value>> properties;
-};
-struct Value {
-    enum Kind { Integer, Float, String, Identifier, Set, List, Collection } kind;
-    long long integer = 0;
-    double number = 0;
-    std::string text;               // UTF-8 for strings, ASCII for identifiers
-    std::vector<std::string> items; // set members or list strings
-    std::vector<Item> collection;
+struct TLink {
+    QObject *Object;
+    QMetaProperty Property;
+    std::string ComponentPath; // for messages
+    std::string Target;
 };
 
-class Parser {
+// Walks the tree of a description: creates the components, sets their
+// properties, binds their events, then resolves the links between them.
+class TFormBuilder {
 public:
-    explicit Parser(const QByteArray &text) : s(text.constData(), static_cast<size_t>(text.size())) {}
+    explicit TFormBuilder(TForm *root) : FRoot(root) {}
 
-    void SkipBlanks() {
-        while (p < s.size()) {
-            if (std::isspace(static_cast<unsigned char>(s[p]))) {
-                if (s[p] == '\n')
-                    ++line;
-                ++p;
-            } else if (s.compare(p, 2, "//") == 0) {
-                while (p < s.size() && s[p] != '\n')
-                    ++p;
-            } else {
-                return;
-            }
-        }
-    }
-    bool AtEnd() {
-        SkipBlanks();
-        return p >= s.size();
-    }
-    char Peek() {
-        SkipBlanks();
-        return p < s.size() ? s[p] : '\0';
-    }
-    void Expect(char c) {
-        if (Peek() != c)
-            Fail(std::string("'") + c + "' expected");
-        ++p;
-    }
-    std::string Identifier() {
-        SkipBlanks();
-        const size_t start = p;
-        while (p < s.size() && (std::isalnum(static_cast<unsigned char>(s[p])) || s[p] == '_' || s[p] == '.'))
-            ++p;
-        if (start == p)
-            Fail("identifier expected");
-        return std::string(s.substr(start, p - start));
-    }
-    bool TryKeyword(std::string_view word) {
-        SkipBlanks();
-        if (s.compare(p, word.size(), word) != 0)
-            return false;
-        const size_t after = p + word.size();
-        if (after < s.size() && (std::isalnum(static_cast<unsigned char>(s[after])) || s[after] == '_'))
-            return false;
-        p = after;
-        return true;
-    }
-    std::string QuotedString() {
-        Expect('\'');
-        std::string result;
-        for (;;) {
-            if (p >= s.size() || s[p] == '\n')
-                Fail("unterminated string");
-            if (s[p] == '\'') {
-                if (p + 1 < s.size() && s[p + 1] == '\'') {
-                    result += '\'';
-                    p += 2;
-                    continue;
-                }
-                ++p;
-                return result;
-            }
-            result += s[p++];
-        }
-    }
-    Value ParseValue() {
-        Value v;
-        const char c = Peek();
-        if (c == '\'') {
-            v.kind = Value::String;
-            v.text = QuotedString();
-        } else if (c == '[') {
-            v.kind = Value::Set;
-            ++p;
-            while (Peek() != ']') {
-                v.items.push_back(Identifier());
-                if (Peek() == ',')
-                    ++p;
-            }
-            ++p;
-        } else if (c == '(') {
-            v.kind = Value::List;
-            ++p;
-            while (Peek() != ')')
-                v.items.push_back(QuotedString());
-            ++p;
-        } else if (c == '<') {
-            v.kind = Value::Collection;
-            ++p;
-            while (Peek() != '>') {
-                if (!TryKeyword("item"))
-                    Fail("'item' expected");
-                Item item;
-                while (!TryKeyword("end")) {
-                    std::string name = Identifier();
-                    Expect('=');
-                    item.properties.emplace_back(std::move(name), ParseValue());
-                }
-                v.collection.push_back(std::move(item));
-            }
-            ++p;
-        } else if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
-            const size_t start = p++;
-            while (p < s.size() && (std::isdigit(static_cast<unsigned char>(s[p])) || s[p] == '.' || s[p] == 'e' || s[p] == 'E'))
-                ++p;
-            const std::string number(s.substr(start, p - start));
-            if (number.find_first_of(".eE") != std::string::npos) {
-                v.kind = Value::Float;
-                v.number = std::stod(number);
-            } else {
-                v.kind = Value::Integer;
-                v.integer = std::stoll(number);
-            }
-        } else {
-            v.kind = Value::Identifier;
-            v.text = Identifier();
-        }
-        return v;
-    }
-    [[noreturn]] void Fail(const std::string &what) {
-        throw EReadError(Format("Error reading form description, line %d: %s", line, what.c_str()));
-    }
-
-private:
-    std::string_view s;
-    size_t p = 0;
-    int line = 1;
-};
-
-struct Link {
-    QObject *object;
-    QMetaProperty property;
-    std::string componentPath; // for messages
-    std::string target;
-};
-
-class Reader {
-public:
-    Reader(TForm *root, const QByteArray &text) : root(root), parser(text) {}
-
-    void Read() {
-        if (!parser.TryKeyword("object"))
-            parser.Fail("'object' expected");
-        const std::string name = parser.Identifier();
-        parser.Expect(':');
-        const std::string className = parser.Identifier();
-        if (className != root->metaObject()->className())
+    void Build(const TFormObject &description) {
+        const std::string &name = description.Name;
+        const std::string &className = description.ClassName;
+        if (className != FRoot->metaObject()->className())
             throw EReadError(Format("Error reading %s: the description is of class %s, not %s",
-                                    name.c_str(), className.c_str(), root->metaObject()->className()));
-        root->setObjectName(QString::fromStdString(name));
-        ReadBody(root, name);
-        if (!parser.AtEnd())
-            parser.Fail("text after the end of the form");
-        for (const Link &link : links)
+                                    name.c_str(), className.c_str(),
+                                    FRoot->metaObject()->className()));
+        FRoot->setObjectName(QString::fromStdString(name));
+        SetBody(FRoot, description);
+        for (const TLink &link : FLinks)
             ResolveLink(link);
-        for (QObject *component : created)
+        for (QObject *component : FCreated)
             Invoke(component, "Loaded()");
-        Invoke(root, "Loaded()");
+        Invoke(FRoot, "Loaded()");
     }
 
 private:
-    void ReadBody(QObject *object, const std::string &path) {
-        for (;;) {
-            if (parser.TryKeyword("end"))
-                return;
-            if (parser.TryKeyword("object")) {
-                ReadComponent(object);
-                continue;
-            }
-            const std::string property = parser.Identifier();
-            parser.Expect('=');
-            SetProperty(object, path, property, parser.ParseValue());
+    // The properties and the components inside, in the order of the text.
+    void SetBody(QObject *object, const TFormObject &description) {
+        for (const TFormEntry &entry : description.Body) {
+            if (entry.Object)
+                CreateComponent(object, *entry.Object);
+            else
+                SetProperty(object, description.Name, entry.Property.Name, entry.Property.Value);
         }
     }
 
-    void ReadComponent(QObject *parent) {
-        const std::string name = parser.Identifier();
-        parser.Expect(':');
-        const std::string className = parser.Identifier();
+    void CreateComponent(QObject *parent, const TFormObject &description) {
+        const std::string &name = description.Name;
+        const std::string &className = description.ClassName;
         const QMetaProperty field = FindField(name, className);
         const QMetaObject *meta = field.metaType().metaObject();
-        QObject *component = meta->newInstance(Q_ARG(QObject *, root));
+        QObject *component = meta->newInstance(Q_ARG(QObject *, FRoot));
         if (!component)
             throw EReadError(Format("Error reading %s: class %s cannot be created", name.c_str(),
                                     className.c_str()));
         component->setObjectName(QString::fromStdString(name));
-        created.push_back(component);
+        FCreated.push_back(component);
         void *pointer = component;
-        field.write(root, QVariant(field.metaType(), &pointer));
+        field.write(FRoot, QVariant(field.metaType(), &pointer));
         if (auto *widget = qobject_cast<QWidget *>(component)) {
             auto *parentWidget = qobject_cast<QWidget *>(parent);
             if (!parentWidget)
                 throw EReadError(Format("Error reading %s: a control needs a control as its parent",
                                         name.c_str()));
             widget->setParent(parentWidget);
-        } else if (parent != root && !Invoke(component, "SetParentComponent(QObject*)", parent)) {
+        } else if (parent != FRoot && !Invoke(component, "SetParentComponent(QObject*)", parent)) {
             throw EReadError(Format("Error reading %s: it cannot be placed inside %s", name.c_str(),
                                     qPrintable(parent->objectName())));
         }
-        ReadBody(component, name);
+        SetBody(component, description);
     }
 
     // The class is known by the form's fields: VCL-style lookup by field type.
     QMetaProperty FindField(const std::string &name, const std::string &className) {
-        const QMetaObject *form = root->metaObject();
+        const QMetaObject *form = FRoot->metaObject();
         auto componentClass = [](const QMetaProperty &p) -> const QMetaObject * {
             return p.metaType().flags() & QMetaType::PointerToQObject ? p.metaType().metaObject()
                                                                       : nullptr;
@@ -276,7 +123,7 @@ private:
     }
 
     void SetProperty(QObject *object, const std::string &path, const std::string &name,
-                     const Value &value) {
+                     const TFormValue &value) {
         // "A.B.C": walk the sub-objects A and B, then set C.
         QObject *target = object;
         std::string leaf = name;
@@ -294,17 +141,17 @@ private:
         const QMetaProperty property = target->metaObject()->property(index);
         const QMetaType type = property.metaType();
 
-        if (value.kind == Value::Collection) {
+        if (value.Kind == TFormValue::Collection) {
             QObject *collection = SubObject(target, leaf);
             if (!collection)
                 Invalid(path, name, "not a collection");
-            for (const Item &item : value.collection) {
+            for (const TFormItem &item : value.CollectionItems) {
                 QObject *added = nullptr;
                 if (!QMetaObject::invokeMethod(collection, "Add", Qt::DirectConnection,
                                                Q_RETURN_ARG(QObject *, added)) || !added)
                     Invalid(path, name, "not a collection");
-                for (const auto &[itemProperty, itemValue] : item.properties)
-                    SetProperty(added, path + "." + name, itemProperty, itemValue);
+                for (const TFormProperty &itemProperty : item.Properties)
+                    SetProperty(added, path + "." + name, itemProperty.Name, itemProperty.Value);
             }
             return;
         }
@@ -313,49 +160,50 @@ private:
         if (type == QMetaType::fromType<TNotifyEvent>()) {
             v = QVariant::fromValue(Handler(path, name, value));
         } else if (type.flags() & QMetaType::PointerToQObject) {
-            if (value.kind != Value::Identifier)
+            if (value.Kind != TFormValue::Identifier)
                 Invalid(path, name, "Invalid property value");
-            if (value.text != "nil")
-                links.push_back({target, property, path + "." + name, value.text});
+            if (value.Text != "nil")
+                FLinks.push_back({target, property, path + "." + name, value.Text});
             return;
         } else if (property.isEnumType()) {
             const QMetaEnum enumerator = property.enumerator();
             bool ok = false;
             int bits = 0;
-            if (property.isFlagType() && value.kind == Value::Set) {
+            if (property.isFlagType() && value.Kind == TFormValue::Set) {
                 ok = true;
-                for (const std::string &member : value.items) {
+                for (const std::string &member : value.Items) {
                     bool found = false;
                     bits |= enumerator.keyToValue(member.c_str(), &found);
                     ok = ok && found;
                 }
-            } else if (value.kind == Value::Identifier) {
-                bits = enumerator.keyToValue(value.text.c_str(), &ok);
+            } else if (value.Kind == TFormValue::Identifier) {
+                bits = enumerator.keyToValue(value.Text.c_str(), &ok);
             }
             if (!ok)
                 Invalid(path, name, "Invalid property value");
             v = QVariant(bits);
-        } else if (type == QMetaType::fromType<std::string>() && value.kind == Value::String) {
-            v = QVariant::fromValue(QStringToAnsi(QString::fromStdString(value.text)));
-        } else if (type == QMetaType::fromType<QString>() && value.kind == Value::String) {
-            v = QString::fromStdString(value.text);
+        } else if (type == QMetaType::fromType<std::string>() && value.Kind == TFormValue::String) {
+            v = QVariant::fromValue(QStringToAnsi(QString::fromStdString(value.Text)));
+        } else if (type == QMetaType::fromType<QString>() && value.Kind == TFormValue::String) {
+            v = QString::fromStdString(value.Text);
         } else if (type == QMetaType::fromType<QStringList>() &&
-                   (value.kind == Value::List || value.kind == Value::String)) {
+                   (value.Kind == TFormValue::List || value.Kind == TFormValue::String)) {
             QStringList list;
-            if (value.kind == Value::String)
-                list << QString::fromStdString(value.text);
-            for (const std::string &item : value.items)
+            if (value.Kind == TFormValue::String)
+                list << QString::fromStdString(value.Text);
+            for (const std::string &item : value.Items)
                 list << QString::fromStdString(item);
             v = list;
-        } else if (type == QMetaType::fromType<bool>() && value.kind == Value::Identifier &&
-                   (value.text == "True" || value.text == "False")) {
-            v = value.text == "True";
+        } else if (type == QMetaType::fromType<bool>() && value.Kind == TFormValue::Identifier &&
+                   (value.Text == "True" || value.Text == "False")) {
+            v = value.Text == "True";
         } else if ((type == QMetaType::fromType<int>() || type == QMetaType::fromType<qint64>()) &&
-                   value.kind == Value::Integer) {
-            v = QVariant::fromValue<qint64>(value.integer);
+                   value.Kind == TFormValue::Integer) {
+            v = QVariant::fromValue<qint64>(value.IntegerValue);
         } else if ((type == QMetaType::fromType<double>() || type == QMetaType::fromType<float>()) &&
-                   (value.kind == Value::Float || value.kind == Value::Integer)) {
-            v = value.kind == Value::Float ? value.number : static_cast<double>(value.integer);
+                   (value.Kind == TFormValue::Float || value.Kind == TFormValue::Integer)) {
+            v = value.Kind == TFormValue::Float ? value.FloatValue
+                                                : static_cast<double>(value.IntegerValue);
         } else {
             Invalid(path, name, "Invalid property value");
         }
@@ -373,45 +221,47 @@ private:
         return property.read(object).value<QObject *>();
     }
 
-    TNotifyEvent Handler(const std::string &path, const std::string &name, const Value &value) {
-        if (value.kind != Value::Identifier)
+    TNotifyEvent Handler(const std::string &path, const std::string &name, const TFormValue &value) {
+        if (value.Kind != TFormValue::Identifier)
             Invalid(path, name, "Invalid property value");
-        const std::string signature = value.text + "(QObject*)";
-        const int index = root->metaObject()->indexOfMethod(signature.c_str());
-        if (index < 0 || root->metaObject()->method(index).methodType() != QMetaMethod::Slot)
+        const std::string signature = value.Text + "(QObject*)";
+        const int index = FRoot->metaObject()->indexOfMethod(signature.c_str());
+        if (index < 0 || FRoot->metaObject()->method(index).methodType() != QMetaMethod::Slot)
             Invalid(path, name, Format("the form %s has no handler %s",
-                                       root->metaObject()->className(), value.text.c_str()));
-        const QMetaMethod method = root->metaObject()->method(index);
-        QObject *form = root;
+                                       FRoot->metaObject()->className(), value.Text.c_str()));
+        const QMetaMethod method = FRoot->metaObject()->method(index);
+        QObject *form = FRoot;
         return [form, method](QObject *Sender) {
             method.invoke(form, Qt::DirectConnection, Q_ARG(QObject *, Sender));
         };
     }
 
-    void ResolveLink(const Link &link) {
-        QObject *target = link.target == root->objectName().toStdString()
-                              ? root
-                              : root->findChild<QObject *>(QString::fromStdString(link.target));
+    void ResolveLink(const TLink &link) {
+        QObject *target = link.Target == FRoot->objectName().toStdString()
+                              ? FRoot
+                              : FRoot->findChild<QObject *>(QString::fromStdString(link.Target));
         if (!target)
             throw EReadError(Format("Error reading %s: component %s not found",
-                                    link.componentPath.c_str(), link.target.c_str()));
-        const QMetaObject *wanted = link.property.metaType().metaObject();
+                                    link.ComponentPath.c_str(), link.Target.c_str()));
+        const QMetaObject *wanted = link.Property.metaType().metaObject();
         if (!target->metaObject()->inherits(wanted))
-            throw EReadError(Format("Error reading %s: %s is not a %s", link.componentPath.c_str(),
-                                    link.target.c_str(), wanted->className()));
+            throw EReadError(Format("Error reading %s: %s is not a %s", link.ComponentPath.c_str(),
+                                    link.Target.c_str(), wanted->className()));
         void *pointer = target;
-        link.property.write(link.object, QVariant(link.property.metaType(), &pointer));
+        link.Property.write(link.Object, QVariant(link.Property.metaType(), &pointer));
     }
 
-    TForm *root;
-    Parser parser;
-    std::vector<Link> links;
-    std::vector<QObject *> created;
+    TForm *FRoot;
+    std::vector<TLink> FLinks;
+    std::vector<QObject *> FCreated;
 };
 
 } // namespace
 
-void ReadComponent(TForm *form, const QByteArray &description) { Reader(form, description).Read(); }
+void ReadComponent(TForm *form, const QByteArray &description) {
+    TFormBuilder(form).Build(
+        ParseFormDescription(std::string_view(description.constData(), size_t(description.size()))));
+}
 
 void ReadComponentResource(TForm *form) {
     const char *className = form->metaObject()->className();

@@ -1,12 +1,10 @@
 #pragma once
-// Builds a form from its description, a text of this shape:
+// Builds a form from its description (FormParser.h gives its text):
 //
 //   object Frm_Main: TFrm_Main          the form itself
-//     Caption = 'Título'                strings in single quotes ('' is one quote)
-//     Left = 283                        integers, decimals, True/False, identifiers
+//     Caption = 'Título'                a property of the form
+//     Visible = False                   True or False for a boolean
 //     Font.Height = -11                 a path into a sub-object
-//     Options = [dgTitles, dgTabs]      a set
-//     SQL = ('SELECT 1' 'FROM X')       a list of strings
 //     Columns = <                       a collection: each item is added, then set
 //       item
 //         FieldName = 'NOME'
@@ -20,15 +18,11 @@
 // Components are created in the order of the text with the form as owner;
 // their classes are the types of the form's fields of the same name. After
 // the links are resolved, every component, then the form, is told Loaded().
-#include "SysUtils.h"
+#include "FormParser.h"
 
 #include <QByteArray>
 
 class TForm;
-
-DECLARE_EXCEPTION(EFilerError, Exception)
-DECLARE_EXCEPTION(EReadError, EFilerError)
-DECLARE_EXCEPTION(EClassNotFound, EFilerError)
 
 // Reads the description stored as the resource ":/forms/<class name>";
 // "Resource %s not found" when there is none.

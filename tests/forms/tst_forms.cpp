@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Controls.h"
+#include "FormParser.h"
 #include "FormReader.h"
 #include "Forms.h"
 #include "ScriptedPresenter.h"
@@ -158,6 +159,35 @@ private slots:
         QCOMPARE(form.Created, 1);
     }
 
+    // The tree alone, with no form: names, values and the text's order, a
+    // property after an inner object included.
+    void parserReadsTheTextIntoATree() {
+        const TFormObject root = ParseFormDescription(R"(object A: TA // the root
+  Left = -5
+  object B: TB
+    Items = <
+      item
+        Name = 'It''s'
+      end>
+  end
+  Kinds = [kOne, kFour]
+  Strength = 2.5e1
+end)");
+        QCOMPARE(root.Name + ":" + root.ClassName, std::string("A:TA"));
+        QCOMPARE(root.Body.size(), size_t(4));
+        QCOMPARE(root.Body[0].Property.Name, std::string("Left"));
+        QCOMPARE(root.Body[0].Property.Value.IntegerValue, -5LL);
+        const TFormObject &inner = *root.Body[1].Object;
+        QCOMPARE(inner.Name + ":" + inner.ClassName, std::string("B:TB"));
+        const TFormValue &items = inner.Body.at(0).Property.Value;
+        QCOMPARE(items.Kind, TFormValue::Collection);
+        QCOMPARE(items.CollectionItems.at(0).Properties.at(0).Value.Text, std::string("It's"));
+        QVERIFY(!root.Body[2].Object);
+        QCOMPARE(root.Body[2].Property.Value.Items, (std::vector<std::string>{"kOne", "kFour"}));
+        QCOMPARE(root.Body[3].Property.Value.Kind, TFormValue::Float);
+        QCOMPARE(root.Body[3].Property.Value.FloatValue, 25.0);
+    }
+
     void readerErrors_data() {
         QTest::addColumn<QByteArray>("description");
         QTest::addColumn<QString>("message");
@@ -182,6 +212,18 @@ private slots:
         QTest::newRow("wrong class of description")
             << WithLine("TFrm_Probe", "TFrm_Other")
             << "Error reading Frm_Probe: the description is of class TFrm_Other, not TFrm_Probe";
+        QTest::newRow("no equals sign")
+            << WithLine("Flag = True", "Flag True")
+            << "Error reading form description, line 18: '=' expected";
+        QTest::newRow("unterminated string")
+            << WithLine("'It''s á'", "'It''s á")
+            << "Error reading form description, line 15: unterminated string";
+        QTest::newRow("collection entry without item")
+            << WithLine("item\n        Name = 'A'", "// a comment\n        Name = 'A'")
+            << "Error reading form description, line 30: 'item' expected";
+        QTest::newRow("text after the end")
+            << QByteArray(Description).append("end\n")
+            << "Error reading form description, line 39: text after the end of the form";
     }
     void readerErrors() {
         QFETCH(QByteArray, description);
