@@ -144,8 +144,8 @@ private slots:
     }
 
     // With row select, Home and End go to the ends of the list as they do
-    // with Ctrl, End fetching every row; without it, they go to the first and
-    // last column. The arrows stop at the ends.
+    // with Ctrl, End fetching every row at once; without it, they go to the
+    // first and last column. The arrows stop at the ends.
     void keysMoveTheSharedCursor_data() {
         QTest::addColumn<bool>("rowSelect");
         QTest::addColumn<int>("start");
@@ -177,12 +177,16 @@ private slots:
         g.list.Open();
         g.WalkTo(start);
         QCoreApplication::processEvents();
+        QSignalSpy inserts(g.Model(), &QAbstractItemModel::rowsInserted);
         QTest::keyClick(g.View(), Qt::Key(key), modifiers);
         QCOMPARE(g.list.query.CurrentRow(), row);
         QCOMPARE(g.View()->currentIndex().column(), column);
         QCOMPARE(g.Drift(), QString());
-        if (row == 49)
+        // Every row is fetched, and the grid hears of them once.
+        if (row == 49) {
             QVERIFY(g.list.query.AllFetched());
+            QVERIFY(inserts.count() <= 1);
+        }
         QCoreApplication::processEvents();
         QVERIFY(g.CurrentRowShown());
     }
