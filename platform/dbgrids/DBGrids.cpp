@@ -12,6 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 void TColumnTitle::SetCaption(const std::string &caption) {
     FCaption = caption;
@@ -39,6 +41,11 @@ void TColumn::SetWidth(int width) {
         return;
     FWidth = width;
     emit Changed();
+}
+
+void TColumn::ScaleStoredWidth(int numerator, int denominator) {
+    if (FWidth >= 0)
+        SetWidth(FWidth * numerator / denominator);
 }
 
 void TColumn::SetVisible(bool visible) {
@@ -108,8 +115,8 @@ public:
 
     bool canFetchMore(const QModelIndex &parent) const override {
         TDataSet *dataSet = FGrid->DataSet();
-        return !parent.isValid() && dataSet && dataSet->Active() && !dataSet->AllFetched() &&
-               !dataSet->ControlsDisabled();
+        return !parent.isValid() && !FChanging && dataSet && dataSet->Active() &&
+               !dataSet->AllFetched() && !dataSet->ControlsDisabled();
     }
 
     void fetchMore(const QModelIndex &parent) override {
@@ -123,26 +130,40 @@ public:
     }
 
     void Reset(std::vector<TColumn *> columns, int rowCount) {
-        beginResetModel();
-        FColumns = std::move(columns);
-        FRowCount = rowCount;
-        endResetModel();
+        Changing([&] {
+            beginResetModel();
+            FColumns = std::move(columns);
+            FRowCount = rowCount;
+            endResetModel();
+        });
     }
 
     void AddRows(int rowCount) {
         if (rowCount <= FRowCount)
             return;
-        beginInsertRows({}, FRowCount, rowCount - 1);
-        FRowCount = rowCount;
-        endInsertRows();
+        Changing([&] {
+            beginInsertRows({}, FRowCount, rowCount - 1);
+            FRowCount = rowCount;
+            endInsertRows();
+        });
     }
 
     const std::vector<TColumn *> &Columns() const { return FColumns; }
 
 private:
+    // A listener that asks for more rows while it hears of a change gets none:
+    // the rows would come within the change. The view asks again when it has
+    // laid out the change.
+    template <class Change> void Changing(Change change) {
+        FChanging = true;
+        change();
+        FChanging = false;
+    }
+
     TDBGrid *FGrid;
     std::vector<TColumn *> FColumns;
     int FRowCount = 0;
+    bool FChanging = false;
 };
 
 // The indicator column, an arrow at the current row. It draws the arrow
@@ -189,14 +210,60 @@ private:
     int FRow = -1;
 };
 
-namespace {
-
-// A table without a cell editor and without the search by typing.
+// A table without a cell editor and without the search by typing; its keys
+// move between the dataset's rows, fetching the rows they pass.
 class TGridView : public QTableView {
 public:
-    using QTableView::QTableView;
+    explicit TGridView(TDBGrid *grid) : QTableView(grid), FGrid(grid) {}
     void keyboardSearch(const QString &) override {}
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const std::optional<int> row = AimedRow(action, modifiers);
+        if (!row)
+            return QTableView::moveCursor(action, modifiers);
+        return model()->index(FGrid->FetchedRowNearest(*row), std::max(0, currentIndex().column()));
+    }
+
+    // The row a key aims at, which may lie beyond the fetched rows or the
+    // list; none for a key that does not move between rows. With row select,
+    // Home and End go to the first and last row, as they do with Ctrl;
+    // without it, to the first and last column. A page is the rows shown whole.
+    std::optional<int> AimedRow(CursorAction action, Qt::KeyboardModifiers modifiers) const {
+        TDataSet *dataSet = FGrid->DataSet();
+        if (!dataSet || !dataSet->Active() || dataSet->CurrentRow() < 0)
+            return {};
+        const int current = dataSet->CurrentRow();
+        const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+        const bool toAnEnd = (modifiers & Qt::ControlModifier) || (FGrid->Options() & TDBGrid::dgRowSelect);
+        switch (action) {
+        case MoveUp: return current - 1;
+        case MoveDown: return current + 1;
+        case MovePageUp: return current - page;
+        case MovePageDown: return current + page;
+        case MoveHome: return toAnEnd ? std::optional(0) : std::nullopt;
+        case MoveEnd: return toAnEnd ? std::optional(INT_MAX) : std::nullopt;
+        default: return {};
+        }
+    }
+
+    // The current row is always the one selected: neither Ctrl nor a click
+    // beside the rows takes it away.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override {
+        if (!index.isValid())
+            return QItemSelectionModel::NoUpdate;
+        const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+        if (command & QItemSelectionModel::Deselect)
+            return (command & ~QItemSelectionModel::Deselect) | QItemSelectionModel::ClearAndSelect;
+        return command;
+    }
+
+private:
+    TDBGrid *FGrid;
 };
+
+namespace {
 
 // Cell texts as a Windows grid draws them: 2 pixels in from the cell's
 // edge, cut off at its end rather than shortened with an ellipsis.
@@ -427,6 +494,25 @@ void TDBGrid::CurrentRowSelected(int row) {
     }
 }
 
+int TDBGrid::FetchedRowNearest(int row) {
+    TDataSet *dataSet = DataSet();
+    if (row >= dataSet->RecordCount()) {
+        try {
+            dataSet->FetchRows(row == INT_MAX ? INT_MAX : row + 1 - dataSet->RecordCount());
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+    return std::clamp(row, 0, dataSet->RecordCount() - 1);
+}
+
+void TDBGrid::ScaleStoredSizes(int numerator, int denominator) {
+    Updating([&] {
+        for (TColumn *column : FColumns.Items())
+            column->ScaleStoredWidth(numerator, denominator);
+        ApplyColumnWidths();
+    });
+}
 
 void TDBGrid::resizeEvent(QResizeEvent *event) {
     TControl::resizeEvent(event);

@@ -10,6 +10,7 @@
 class QTableView;
 class TDBGrid;
 class TGridModel;
+class TGridView;
 class TIndicator;
 
 class TColumnTitle : public QObject {
@@ -50,6 +51,8 @@ public:
     // The stored width, else the grid's default for the column's field.
     int Width() const;
     void SetWidth(int width);
+    // A stored width follows the form's scaling; the default follows the font.
+    void ScaleStoredWidth(int numerator, int denominator);
     bool Visible() const { return FVisible; }
     void SetVisible(bool visible);
 
@@ -122,6 +125,8 @@ public:
     int IndicatorRow() const;
     TDataSet *DataSet() const;
 
+    void ScaleStoredSizes(int numerator, int denominator) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -135,10 +140,14 @@ private:
     bool RowShown(int row) const;
     void ScrollToCurrentRow();
     void CurrentRowSelected(int row);
+    // Fetches the rows up to row as far as the list goes (INT_MAX: to its
+    // end); the fetched row nearest to it.
+    int FetchedRowNearest(int row);
     // Runs action as the grid's own update, which the grid does not answer.
     template <class Action> void Updating(Action action);
 
     friend class TGridModel;
+    friend class TGridView;
     QPointer<TDataSource> FDataSource;
     TDBGridOptions FOptions{dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
                             dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit};

@@ -37,6 +37,9 @@ public:
     // -1: the control takes no part in the tab order.
     int TabOrder() const { return FTabOrder; }
     void SetTabOrder(int order) { FTabOrder = order; }
+    // The form's scaling rule for the sizes the control stores besides its
+    // place and size, which the form scales itself.
+    virtual void ScaleStoredSizes(int /*numerator*/, int /*denominator*/) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Controls.h"
 #include "Text.h"
 
 #include <QFontMetrics>
@@ -57,6 +58,8 @@ void TForm::ScaleControls(QWidget *parent, int numerator, int denominator) {
         child->setGeometry(r.x() * numerator / denominator, r.y() * numerator / denominator,
                            r.width() * numerator / denominator,
                            r.height() * numerator / denominator);
+        if (auto *control = qobject_cast<TControl *>(child))
+            control->ScaleStoredSizes(numerator, denominator);
         ScaleControls(child, numerator, denominator);
     }
 }

@@ -8,8 +8,11 @@
 #include "Text.h"
 #include "VinhetasQuery.h"
 
+#include <QAbstractItemModelTester>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -58,9 +61,34 @@ struct Grid {
             rows << index.row();
         return rows;
     }
-    void Click(int row) {
+    void Click(int row, Qt::KeyboardModifiers modifiers = {}) {
         const QRect cell = View()->visualRect(Model()->index(row, 1));
-        QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+    void WalkTo(int row) {
+        while (list.query.CurrentRow() < row)
+            list.query.Next();
+    }
+    // Where the grid and the query disagree about the rows or the cursor;
+    // empty when they agree.
+    QString Drift() const {
+        const TIBQuery &query = list.query;
+        const int current = query.CurrentRow();
+        const QList<int> selected = current < 0 ? QList<int>() : QList<int>{current};
+        QStringList drift;
+        if (Model()->rowCount() != query.RecordCount())
+            drift << QString("%1 rows in the grid, %2 fetched").arg(Model()->rowCount()).arg(query.RecordCount());
+        if (View()->currentIndex().row() != current)
+            drift << QString("grid at row %1, query at %2").arg(View()->currentIndex().row()).arg(current);
+        // With row select, exactly the current row is selected.
+        if ((grid->Options() & TDBGrid::dgRowSelect) && SelectedRows() != selected)
+            drift << QString("%1 rows selected").arg(SelectedRows().size());
+        if (grid->IndicatorRow() != current)
+            drift << QString("indicator at row %1").arg(grid->IndicatorRow());
+        return drift.join("; ");
+    }
+    bool CurrentRowShown() const {
+        return View()->viewport()->rect().intersects(View()->visualRect(View()->currentIndex()));
     }
 };
 
@@ -113,6 +141,173 @@ private slots:
         g.list.query.First();
         QCOMPARE(g.SelectedRows(), QList<int>{0});
         QCOMPARE(g.grid->IndicatorRow(), 0);
+    }
+
+    // With row select, Home and End go to the ends of the list as they do
+    // with Ctrl, End fetching every row at once; without it, they go to the
+    // first and last column. The arrows stop at the ends.
+    void keysMoveTheSharedCursor_data() {
+        QTest::addColumn<bool>("rowSelect");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        const Qt::KeyboardModifiers none, ctrl = Qt::ControlModifier;
+        QTest::newRow("Home") << true << 30 << int(Qt::Key_Home) << none << 0 << 0;
+        QTest::newRow("Ctrl+Home") << true << 30 << int(Qt::Key_Home) << ctrl << 0 << 0;
+        QTest::newRow("End") << true << 0 << int(Qt::Key_End) << none << 49 << 0;
+        QTest::newRow("Ctrl+End") << true << 3 << int(Qt::Key_End) << ctrl << 49 << 0;
+        QTest::newRow("End on the last row") << true << 49 << int(Qt::Key_End) << none << 49 << 0;
+        QTest::newRow("Up on the first row") << true << 0 << int(Qt::Key_Up) << none << 0 << 0;
+        QTest::newRow("Down on the last row") << true << 49 << int(Qt::Key_Down) << none << 49 << 0;
+        QTest::newRow("End without row select") << false << 3 << int(Qt::Key_End) << none << 3 << 1;
+        QTest::newRow("Ctrl+End without row select") << false << 3 << int(Qt::Key_End) << ctrl << 49 << 0;
+    }
+    void keysMoveTheSharedCursor() {
+        QFETCH(bool, rowSelect);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        Grid g(Rows(50));
+        if (!rowSelect)
+            g.grid->SetOptions(g.grid->Options() & ~TDBGrid::dgRowSelect);
+        g.list.Open();
+        g.WalkTo(start);
+        QCoreApplication::processEvents();
+        QSignalSpy inserts(g.Model(), &QAbstractItemModel::rowsInserted);
+        QTest::keyClick(g.View(), Qt::Key(key), modifiers);
+        QCOMPARE(g.list.query.CurrentRow(), row);
+        QCOMPARE(g.View()->currentIndex().column(), column);
+        QCOMPARE(g.Drift(), QString());
+        // Every row is fetched, and the grid hears of them once.
+        if (row == 49) {
+            QVERIFY(g.list.query.AllFetched());
+            QVERIFY(inserts.count() <= 1);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(g.CurrentRowShown());
+    }
+
+    // Down on the last row fetched so far fetches the next one, although the
+    // view has not scrolled there yet.
+    void downOnTheLastFetchedRowFetchesTheNext() {
+        Grid g(Rows(50));
+        g.list.Open();
+        const int fetched = g.list.query.RecordCount();
+        g.WalkTo(fetched - 1);
+        QCOMPARE(g.list.query.RecordCount(), fetched);
+        QTest::keyClick(g.View(), Qt::Key_Down);
+        QCOMPARE(g.list.query.CurrentRow(), fetched);
+        QCOMPARE(g.Drift(), QString());
+    }
+
+    // A page is the rows the grid shows whole; Page Down fetches the rows it
+    // passes, and no more than the view needs, up to the last row.
+    void pageKeysMoveByTheRowsShown() {
+        Grid g(Rows(200));
+        g.list.Open();
+        const int page = g.View()->viewport()->height() / g.View()->rowHeight(0);
+        const int fetched = g.list.query.RecordCount();
+        QVERIFY(page > 1);
+        QVERIFY(page < fetched);
+        int expected = 0;
+        bool fetchedFurther = false;
+        while (expected < 199) {
+            expected = std::min(199, expected + page);
+            QTest::keyClick(g.View(), Qt::Key_PageDown);
+            QCOMPARE(g.list.query.CurrentRow(), expected);
+            QCOMPARE(g.Drift(), QString());
+            if (expected >= fetched && !fetchedFurther) {
+                fetchedFurther = true;
+                QVERIFY(g.list.query.RecordCount() < 200);
+            }
+            QCoreApplication::processEvents();
+            QVERIFY(g.CurrentRowShown());
+        }
+        QTest::keyClick(g.View(), Qt::Key_PageDown);
+        QCOMPARE(g.list.query.CurrentRow(), 199);
+        while (expected > 0) {
+            expected = std::max(0, expected - page);
+            QTest::keyClick(g.View(), Qt::Key_PageUp);
+            QCOMPARE(g.list.query.CurrentRow(), expected);
+            QCOMPARE(g.Drift(), QString());
+            QCoreApplication::processEvents();
+            QVERIFY(g.CurrentRowShown());
+        }
+    }
+
+    // With row select exactly one row is highlighted, the current one: Ctrl
+    // with a click or the space bar does not take it away, nor does a click
+    // below the rows.
+    void clicksLeaveTheCurrentRowSelected_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("plain") << Qt::KeyboardModifiers();
+        QTest::newRow("Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void clicksLeaveTheCurrentRowSelected() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Grid g(Rows(4));
+        g.list.Open();
+        g.Click(1);
+        g.Click(1, modifiers);
+        QCOMPARE(g.list.query.CurrentRow(), 1);
+        QCOMPARE(g.Drift(), QString());
+        g.Click(3, modifiers);
+        QCOMPARE(g.list.query.CurrentRow(), 3);
+        QCOMPARE(g.Drift(), QString());
+        QTest::keyClick(g.View(), Qt::Key_Space, modifiers);
+        QCOMPARE(g.Drift(), QString());
+        const QPoint belowTheRows(10, g.View()->viewport()->height() - 2);
+        QVERIFY(!g.View()->indexAt(belowTheRows).isValid());
+        QTest::mouseClick(g.View()->viewport(), Qt::LeftButton, modifiers, belowTheRows);
+        QCOMPARE(g.list.query.CurrentRow(), 3);
+        QCOMPARE(g.Drift(), QString());
+    }
+
+    // Qt's model checks watch the grid's model while rows come by scrolling,
+    // by a walk, by the keys and by a fetch of all rows, and while the query
+    // closes and opens again; after each step the grid and the query agree.
+    void modelChecksHoldThroughFetching() {
+        Grid g(Rows(300));
+        QAbstractItemModelTester tester(g.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        g.list.Open();
+        QCOMPARE(g.Drift(), QString());
+        const int opened = g.list.query.RecordCount();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            g.View()->verticalScrollBar()->setValue(g.View()->verticalScrollBar()->maximum());
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(g.list.query.RecordCount() > opened);
+        QCOMPARE(g.Drift(), QString());
+        g.WalkTo(g.list.query.RecordCount() + 5);
+        QCOMPARE(g.Drift(), QString());
+        QTest::keyClick(g.View(), Qt::Key_PageDown);
+        QCOMPARE(g.Drift(), QString());
+        QVERIFY(!g.list.query.AllFetched());
+
+        g.list.query.Close();
+        QCOMPARE(g.Drift(), QString());
+        g.list.query.Open();
+        QCOMPARE(g.Drift(), QString());
+        g.WalkTo(2);
+        g.list.query.FetchAll();
+        QCOMPARE(g.list.query.RecordCount(), 300);
+        QCOMPARE(g.list.query.CurrentRow(), 2);
+        QCOMPARE(g.Drift(), QString());
+        g.list.query.First();
+        QCOMPARE(g.Drift(), QString());
+
+        g.list.query.Close();
+        g.list.query.Open();
+        QTest::keyClick(g.View(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g.list.query.CurrentRow(), 299);
+        QCOMPARE(g.Drift(), QString());
+        g.source.SetDataSet(nullptr);
+        QCOMPARE(g.Model()->rowCount(), 0);
     }
 
     void theIndicatorMarksTheCurrentRow() {
@@ -271,9 +466,22 @@ private slots:
         QVERIFY(!g.grid->grab().isNull());
     }
 
+    // A stored column width follows the form's scaling, as the stored places
+    // and sizes do; the default width follows the font. Stored for 64 pixels
+    // per inch, the form scales on this screen as the program's form, stored
+    // for 96, scales on a screen of 144.
+    void fromFormDescription_data() {
+        QTest::addColumn<int>("pixelsPerInch");
+        QTest::newRow("stored for this screen") << 96;
+        QTest::newRow("as on a screen of 144 pixels per inch") << 64;
+    }
     void fromFormDescription() {
+        QFETCH(int, pixelsPerInch);
+        QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), 96);
         TFrm_Grid form;
-        ReadComponent(&form, R"(object Frm_Grid: TFrm_Grid
+        ReadComponent(&form, QString(R"(object Frm_Grid: TFrm_Grid
+  PixelsPerInch = %1
+  TextHeight = 13
   object DBGrid1: TDBGrid
     Left = 14
     Top = 80
@@ -295,16 +503,21 @@ private slots:
       end>
   end
 end
-)");
+)").arg(pixelsPerInch).toLatin1());
+        const int textHeight = QFontMetrics(form.font()).height();
+        if (pixelsPerInch != 96)
+            QVERIFY(textHeight > 13);
+        auto scaled = [&](int v) { return v * textHeight / 13; };
         TDBGrid *grid = form.DBGrid1;
+        QCOMPARE(grid->geometry(), QRect(scaled(14), scaled(80), scaled(468), scaled(197)));
         QVERIFY(!(grid->Options() & TDBGrid::dgEditing));
         QVERIFY(grid->Options() & TDBGrid::dgAlwaysShowSelection);
         QCOMPARE(grid->View()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(grid->Columns()->Items().size(), size_t(2));
         QCOMPARE(grid->Columns()->Items()[1]->Title()->Caption(), std::string("Nome"));
         QCOMPARE(grid->Columns()->Items()[0]->Title()->Alignment(), TColumnTitle::taCenter);
-        QCOMPARE(grid->Columns()->Items()[1]->Width(), 369);
-        QCOMPARE(grid->View()->columnWidth(1), 369);
+        QCOMPARE(grid->Columns()->Items()[1]->Width(), scaled(369));
+        QCOMPARE(grid->View()->columnWidth(1), scaled(369));
     }
 };
 
