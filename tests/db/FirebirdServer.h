@@ -13,10 +13,11 @@
 // std::runtime_error with isql-fb's output when it fails.
 void CreateDatabase(const QString &path, const QByteArray &sqlScript);
 
-// Points FIREBIRD_LOCK at a lock folder of this test program's own, for the
-// embedded engine here and in the isql-fb it starts: the default /tmp/firebird
-// belongs to whoever used the engine first and is closed to other users. Call
-// before the first database is made or opened; the engine reads it once.
+// Points FIREBIRD_LOCK at a lock folder of this test program's own, one for
+// the whole program, for the embedded engine here and in the isql-fb it
+// starts: the default /tmp/firebird belongs to whoever used the engine first
+// and is closed to other users. Call before the first database is made or
+// opened.
 void UseOwnLockFolder();
 
 // The databases of one test program, in a temporary folder, with the lock
