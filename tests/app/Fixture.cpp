@@ -28,6 +28,7 @@ QByteArray VinhetasScript(const std::vector<Vinheta> &rows, const char *columns)
 }
 
 TConverterFixture::TConverterFixture() {
+    UseOwnLockFolder();
     qputenv("ZELTO_BASE_INI", Path("Base.ini").toUtf8());
 }
 
@@ -95,8 +96,13 @@ void TConverterFixture::ClickRow(int row) {
 
 int TConverterFixture::CurrentGridRow() const { return Grid()->currentIndex().row(); }
 
+void TConverterFixture::MakeFolder(const QString &path) {
+    if (!QDir().mkpath(path))
+        qFatal("cannot make the folder %s", qPrintable(path));
+}
+
 void TConverterFixture::MakeFile(const QString &path, const QByteArray &content) {
-    QDir().mkpath(QFileInfo(path).path());
+    MakeFolder(QFileInfo(path).path());
     QFile file(path);
     const QByteArray data = content.isEmpty() ? QFileInfo(path).fileName().toUtf8() : content;
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())

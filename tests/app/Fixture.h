@@ -3,11 +3,11 @@
 // would: typing in the edits, clicking the buttons and the grid.
 #include "FirebirdServer.h"
 #include "ScriptedPresenter.h"
+#include "TemporaryFolder.h"
 #include "Text.h"
 #include "U_Converte.h"
 
 #include <QByteArray>
-#include <QTemporaryDir>
 #include <QString>
 #include <optional>
 #include <string>
@@ -49,6 +49,8 @@ public:
     void ClickRow(int row);
     int CurrentGridRow() const;
 
+    // A folder with its missing parents.
+    void MakeFolder(const QString &path);
     // A file of the given content (default: its own name) in a folder.
     void MakeFile(const QString &path, const QByteArray &content = {});
     QStringList Files(const QString &folder) const;
@@ -57,5 +59,5 @@ public:
     TFrm_Converter *Window = nullptr;
 
 private:
-    QTemporaryDir FDir;
+    TTemporaryFolder FDir;
 };

@@ -4,7 +4,6 @@
 #include "Fixture.h"
 #include "TestMain.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QTableView>
@@ -45,8 +44,8 @@ struct Run : TConverterFixture {
     QString Origem = Path("origem"), Destino = Path("destino");
 
     explicit Run(const std::vector<Vinheta> &rows, const std::set<int> &missing = {}) {
-        QDir().mkpath(Destino);
-        QDir().mkpath(Origem);
+        MakeFolder(Destino);
+        MakeFolder(Origem);
         for (size_t i = 0; i < rows.size(); ++i)
             if (!missing.count(static_cast<int>(i)))
                 MakeFile(Origem + "/" + SourceName(rows[i]));
@@ -374,8 +373,8 @@ private slots:
         QFETCH(QString, message);
         TConverterFixture f;
         const QString origem = f.Path("origem"), destino = f.Path("destino");
-        QDir().mkpath(destino);
-        QDir().mkpath(origem);
+        f.MakeFolder(destino);
+        f.MakeFolder(origem);
         for (const QString &source : sources)
             f.MakeFile(origem + "/" + source);
         f.MakeFile(f.Path("fora.mp3")); // beside the origin folder

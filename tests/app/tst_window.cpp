@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableView>
@@ -163,10 +162,10 @@ private slots:
         QFETCH(bool, connected);
         TConverterFixture f;
         f.MakeDatabase(TwoRows, "base.gdb");
-        QDir().mkpath(f.Path("Meus Dados"));
+        f.MakeFolder(f.Path("Meus Dados"));
         f.MakeDatabase(TwoRows, "Meus Dados/base.gdb");
         if (folder)
-            QDir().mkpath(f.Path("Base.ini"));
+            f.MakeFolder(f.Path("Base.ini"));
         if (content)
             f.WriteConfiguration(QByteArray(*content).replace("@", f.Root().toUtf8()));
         f.OpenWindow();

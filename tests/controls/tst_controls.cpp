@@ -7,6 +7,7 @@
 #include "LMDBrowseEdit.h"
 #include "ScriptedPresenter.h"
 #include "StdCtrls.h"
+#include "TemporaryFolder.h"
 #include "EventCounter.h"
 #include "TestMain.h"
 #include "Text.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyleHints>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
 #include <optional>
@@ -390,7 +390,7 @@ private slots:
     // The bottom-left pixel's colour is transparent wherever it occurs; the
     // glyph and the caption are centred as one block, 4 px apart.
     void speedButtonGlyph() {
-        QTemporaryDir dir;
+        TTemporaryFolder dir;
         const QRgb see = qRgb(0, 255, 0), red = qRgb(255, 0, 0), face = qRgb(0, 0, 255);
         QImage glyph(5, 4, QImage::Format_RGB32);
         glyph.fill(see);

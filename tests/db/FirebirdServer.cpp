@@ -75,11 +75,12 @@ void CreateDatabase(const QString &path, const QByteArray &sqlScript) {
             QProcessEnvironment::systemEnvironment());
 }
 
-TestDatabases::TestDatabases() {
-    if (!FFolder.isValid() || !QDir().mkpath(Path("lock")))
-        Fail("cannot make a folder for the test databases");
-    qputenv("FIREBIRD_LOCK", Path("lock").toUtf8());
+void UseOwnLockFolder() {
+    static const TTemporaryFolder folder;
+    qputenv("FIREBIRD_LOCK", folder.path().toUtf8());
 }
+
+TestDatabases::TestDatabases() { UseOwnLockFolder(); }
 
 std::string TestDatabases::Create(const QByteArray &sqlScript) {
     const QString path = Path(QString("db%1.fdb").arg(++FCount));

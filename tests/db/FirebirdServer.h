@@ -1,10 +1,11 @@
 #pragma once
 // Firebird for tests: databases made from SQL scripts with isql-fb (embedded
 // engine), and a private server on 127.0.0.1 where logins matter.
+#include "TemporaryFolder.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <string>
 
 // Creates the database file path (character set NONE) and runs the script in
@@ -12,8 +13,15 @@
 // std::runtime_error with isql-fb's output when it fails.
 void CreateDatabase(const QString &path, const QByteArray &sqlScript);
 
-// The databases of one test program, in a temporary folder that also holds
-// the embedded engine's lock folder (FIREBIRD_LOCK is set to it).
+// Points FIREBIRD_LOCK at a lock folder of this test program's own, one for
+// the whole program, for the embedded engine here and in the isql-fb it
+// starts: the default /tmp/firebird belongs to whoever used the engine first
+// and is closed to other users. Call before the first database is made or
+// opened.
+void UseOwnLockFolder();
+
+// The databases of one test program, in a temporary folder, with the lock
+// folder of UseOwnLockFolder.
 class TestDatabases {
 public:
     TestDatabases();
@@ -23,7 +31,7 @@ public:
     std::string Create(const QByteArray &sqlScript);
 
 private:
-    QTemporaryDir FFolder;
+    TTemporaryFolder FFolder;
     int FCount = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "Classes.h"
 #include "SysUtils.h"
+#include "TemporaryFolder.h"
 #include "TestMain.h"
 #include "Text.h"
 
-#include <QTemporaryDir>
 #include <fcntl.h>
 #include <fstream>
 #include <csignal>
@@ -32,7 +32,7 @@ private slots:
     }
 
     void fileExists() {
-        QTemporaryDir dir;
+        TTemporaryFolder dir;
         const std::string base = dir.path().toStdString();
         std::ofstream(base + "/a.mp3") << "x";
         std::ofstream(base + "/\xC3\xA1.mp3") << "x"; // "á.mp3" on disk
@@ -61,7 +61,7 @@ private slots:
     void loadFromFileSplitsLines() {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, lines);
-        QTemporaryDir dir;
+        TTemporaryFolder dir;
         const std::string name = dir.path().toStdString() + "/Base.ini";
         std::ofstream(name, std::ios::binary).write(content.constData(), content.size());
         TStringList list;
@@ -88,7 +88,7 @@ private slots:
     }
 
     void loadFromFileRefusesAFileHeldOpenForWriting() {
-        QTemporaryDir dir;
+        TTemporaryFolder dir;
         const std::string name = dir.path().toStdString() + "/Base.ini";
         std::ofstream(name) << "x\n";
         const pid_t writer = fork();

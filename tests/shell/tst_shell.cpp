@@ -1,11 +1,11 @@
 #include "FileTransfer.h"
 #include "ScriptedPresenter.h"
 #include "ShellAPI.h"
+#include "TemporaryFolder.h"
 #include "TestMain.h"
 #include "Text.h"
 
 #include <QDirIterator>
-#include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -114,8 +114,8 @@ struct Sandbox {
     std::string SourcePath() const { return OriginPath() + "/123.mp3"; }
     bool AcrossFileSystems() const { return DeviceOf(OriginPath()) != DeviceOf(DestinationPath()); }
 
-    QTemporaryDir Origin;
-    QTemporaryDir Destination;
+    TTemporaryFolder Origin;
+    TTemporaryFolder Destination;
     std::string SourceContent;
 };
 
