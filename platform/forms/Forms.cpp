@@ -1,20 +1,38 @@
 #include "Forms.h"
 
+#include "Controls.h"
 #include "Text.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 #include <vector>
 
+namespace {
+// Debian's fonts-wine re-creates "MS Sans Serif" under that family name, with
+// its widths and its text height of 13 at 11 pixels, so the stored layout fits
+// its captions. Fontconfig does not list the file: it is registered by its
+// path. Without it the name falls to fontconfig's default font.
+void RegisterMsSansSerif() {
+    static const int id =
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"));
+    (void)id;
+}
+} // namespace
+
 QFont TFont::ToQFont() const {
+    RegisterMsSansSerif();
     QFont font(AnsiToQString(FName));
     font.setPixelSize(std::max(1, -FHeight));
     return font;
 }
 
-TForm::TForm() : QWidget(nullptr) { setAutoFillBackground(true); }
+TForm::TForm() : QWidget(nullptr) {
+    UseAccessibleInterface<TForm, TCaptionAccessible<TForm, QAccessible::Window>>();
+    setAutoFillBackground(true);
+}
 
 TForm::~TForm() {
     for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
