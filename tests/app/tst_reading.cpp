@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTableView>
 
 namespace {
 const std::vector<Vinheta> TwoRows = {{"00000001", "Abertura do Jornal", "mp3"},
@@ -43,11 +44,12 @@ QStringList Names(const std::vector<QAccessibleInterface *> &interfaces) {
     return names;
 }
 
-// Whether the caption, drawn alone in the font, black on the button face,
+// Whether the text, drawn alone in the font, black on the ground colour,
 // appears pixel for pixel in the image within the area.
-bool ShowsWhole(const QImage &image, const QRect &area, const QString &caption, const QFont &font) {
+bool ShowsWhole(const QImage &image, const QRect &area, const QString &caption, const QFont &font,
+                QPalette::ColorRole ground = QPalette::Button) {
     const QFontMetrics metrics(font);
-    const QColor face = QPalette().color(QPalette::Button);
+    const QColor face = QPalette().color(ground);
     QImage alone(metrics.horizontalAdvance(caption) + 8, metrics.height() + 8,
                  QImage::Format_RGB32);
     alone.fill(face);
@@ -122,6 +124,13 @@ private slots:
             QVERIFY2(ShowsWhole(panel, control->geometry(), caption, control->font()),
                      qPrintable(caption));
         }
+
+        // A code of its whole 8 characters, in the code column of its default width.
+        QTableView *grid = f.Grid();
+        const QImage cells = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QModelIndex code = grid->model()->index(1, 0);
+        QVERIFY(ShowsWhole(cells, grid->visualRect(code), code.data().toString(), grid->font(),
+                           QPalette::Base));
     }
 
     // Every caption and the gauge's value, read from the window's interface
