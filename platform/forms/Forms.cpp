@@ -11,13 +11,8 @@
 #include <vector>
 
 namespace {
-// Debian's fonts-wine re-creates "MS Sans Serif" under that family name, with
-// its widths and its text height of 13 at 11 pixels, so the stored layout fits
-// its captions. Fontconfig does not list the file: it is registered by its
-// path. Without it the name falls to fontconfig's default font.
 void RegisterMsSansSerif() {
-    static const int id =
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"));
+    static const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(MsSansSerifFile));
     (void)id;
 }
 } // namespace

@@ -8,7 +8,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
-#include <QFontInfo>
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTableView>
@@ -95,7 +95,7 @@ private slots:
         TConverterFixture f;
         f.OpenWindowOn(TwoRows);
         TFrm_Converter *w = f.Window;
-        if (QFontInfo(w->font()).family() != QStringLiteral("MS Sans Serif"))
+        if (!QFile::exists(MsSansSerifFile))
             QSKIP("the form's font (fonts-wine) is missing: the font that stands in is wider "
                   "than the stored layout");
         QCOMPARE(QFontMetrics(w->font()).height(), 13); // no scaling
