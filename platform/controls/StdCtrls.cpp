@@ -13,10 +13,10 @@ constexpr int CheckTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMn
 constexpr int IndicatorSize = 13; // the box, its sunken edge included
 constexpr int IndicatorGap = 4;   // between the box and the caption
 
-// A check box drawn as the stored layout expects it: a 13-pixel box, a gap
-// and the caption, which leaves the caption the room the layout gives it
-// (the style's indicator and spacing would cut it). The whole control takes
-// the click.
+// A check box drawn as the stored layout expects it, whatever the style: a
+// 13-pixel box and a 4-pixel gap, the rest of the width for the caption. The
+// whole control takes the click; the focus shows as a dotted frame round the
+// caption.
 class TCheckBoxButton : public QCheckBox {
 public:
     explicit TCheckBoxButton(QWidget *parent) : QCheckBox(parent) {}
@@ -46,7 +46,8 @@ protected:
             QPen dotted(palette().color(QPalette::WindowText), 1, Qt::CustomDashLine);
             dotted.setDashPattern({1, 1});
             painter.setPen(dotted);
-            painter.drawRect(caption.adjusted(-1, -1, 0, 0).intersected(rect().adjusted(0, 0, -1, -1)));
+            const QRect frame = caption.adjusted(-1, -1, 0, 0);
+            painter.drawRect(frame.intersected(rect().adjusted(0, 0, -1, -1)));
         }
     }
 };
