@@ -12,9 +12,26 @@
 namespace {
 constexpr int GlyphSpacing = 4;
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
+
+// A push button with one action, the click.
+class TSpeedButtonAccessible : public TCaptionAccessible<TSpeedButton, QAccessible::Button> {
+public:
+    using TCaptionAccessible::TCaptionAccessible;
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    // The click comes once the caller has its answer: a handler may hold a
+    // modal box open for as long as the user likes.
+    void doAction(const QString &action) override {
+        if (action != pressAction())
+            return;
+        auto *button = static_cast<TSpeedButton *>(widget());
+        QMetaObject::invokeMethod(button, [button] { button->Click(); }, Qt::QueuedConnection);
+    }
+};
 } // namespace
 
 TSpeedButton::TSpeedButton(QObject *AOwner) : TControl(AOwner) {
+    UseAccessibleInterface<TSpeedButton, TSpeedButtonAccessible>();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -22,6 +39,17 @@ TSpeedButton::TSpeedButton(QObject *AOwner) : TControl(AOwner) {
 void TSpeedButton::SetCaption(const std::string &caption) {
     FCaption = caption;
     update();
+    CaptionChanged();
+}
+
+void TSpeedButton::Click() {
+    if (!OnClick)
+        return;
+    try {
+        OnClick(this);
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 void TSpeedButton::SetGlyph(const QString &path) {
@@ -78,11 +106,6 @@ void TSpeedButton::mouseReleaseEvent(QMouseEvent *event) {
         return;
     FPressed = false;
     SetDown(false);
-    if (!rect().contains(event->position().toPoint()) || !OnClick)
-        return;
-    try {
-        OnClick(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    if (rect().contains(event->position().toPoint()))
+        Click();
 }

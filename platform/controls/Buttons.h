@@ -21,7 +21,11 @@ public:
     QString Glyph() const { return FGlyphPath; }
     void SetGlyph(const QString &path);
 
-    // Fired by a click: the left button pressed and released over the button.
+    // Fires OnClick; an error that escapes it goes to the application's error box.
+    void Click();
+
+    // Fired by a click: the left button pressed and released over the button,
+    // or a screen reader's press.
     TNotifyEvent OnClick;
 
 protected:

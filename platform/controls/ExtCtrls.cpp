@@ -5,11 +5,15 @@
 
 #include <QPainter>
 
-TPanel::TPanel(QObject *AOwner) : TControl(AOwner) { setAttribute(Qt::WA_OpaquePaintEvent); }
+TPanel::TPanel(QObject *AOwner) : TControl(AOwner) {
+    UseAccessibleInterface<TPanel, TCaptionAccessible<TPanel, QAccessible::Pane>>();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void TPanel::SetCaption(const std::string &caption) {
     FCaption = caption;
     update();
+    CaptionChanged();
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel) {

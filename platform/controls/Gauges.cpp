@@ -7,7 +7,40 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+// A progress bar whose value is Progress, read as the shown percentage.
+class TGaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TGaugeAccessible(TGauge *gauge)
+        : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+    void *interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return QStringLiteral("%1%").arg(Gauge()->PercentDone());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+    QVariant currentValue() const override { return Gauge()->Progress(); }
+    void setCurrentValue(const QVariant &) override {} // only the program moves the gauge
+    QVariant maximumValue() const override { return Gauge()->MaxValue(); }
+    QVariant minimumValue() const override { return Gauge()->MinValue(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    TGauge *Gauge() const { return static_cast<TGauge *>(widget()); }
+};
+} // namespace
+
 TGauge::TGauge(QObject *AOwner) : TControl(AOwner) {
+    UseAccessibleInterface<TGauge, TGaugeAccessible>();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -27,6 +60,7 @@ void TGauge::SetProgress(int value) {
     FProgress = value;
     if (PercentDone() != shown)
         RepaintNow();
+    AnnounceValue();
 }
 
 void TGauge::SetMaxValue(int value) {
@@ -39,6 +73,16 @@ void TGauge::SetMaxValue(int value) {
     if (FProgress > value)
         FProgress = value;
     RepaintNow();
+    AnnounceValue();
+}
+
+// Screen readers hear of each new position and range; nothing is built for
+// them while none listens.
+void TGauge::AnnounceValue() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, FProgress);
+    QAccessible::updateAccessibility(&event);
 }
 
 // A long operation sets the progress without returning to the event loop, so

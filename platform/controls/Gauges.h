@@ -27,6 +27,7 @@ protected:
 
 private:
     void RepaintNow();
+    void AnnounceValue();
 
     int FProgress = 0;
     int FMinValue = 0;

@@ -1,5 +1,6 @@
 #include "StdCtrls.h"
 
+#include "Frame3D.h"
 #include "Text.h"
 
 #include <QCheckBox>
@@ -8,9 +9,52 @@
 
 namespace {
 constexpr int LabelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
+constexpr int CheckTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
+constexpr int IndicatorSize = 13; // the box, its sunken edge included
+constexpr int IndicatorGap = 4;   // between the box and the caption
+
+// A check box drawn as the stored layout expects it, whatever the style: a
+// 13-pixel box and a 4-pixel gap, the rest of the width for the caption. The
+// whole control takes the click; the focus shows as a dotted frame round the
+// caption.
+class TCheckBoxButton : public QCheckBox {
+public:
+    explicit TCheckBoxButton(QWidget *parent) : QCheckBox(parent) {}
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+        QRect box(0, (height() - IndicatorSize) / 2, IndicatorSize, IndicatorSize);
+        ButtonEdge(painter, box, palette(), false);
+        painter.fillRect(box, palette().color(isDown() ? QPalette::Button : QPalette::Base));
+        if (isChecked()) {
+            // The tick: seven columns three pixels high, down to the third, then up.
+            static const int tops[] = {2, 3, 4, 3, 2, 1, 0};
+            for (int column = 0; column < 7; ++column)
+                painter.fillRect(box.left() + 1 + column, box.top() + 1 + tops[column], 1, 3,
+                                 palette().color(QPalette::WindowText));
+        }
+        const QRect room(IndicatorSize + IndicatorGap, 0,
+                         width() - IndicatorSize - IndicatorGap, height());
+        painter.setPen(palette().color(QPalette::WindowText));
+        QRect caption;
+        painter.drawText(room, CheckTextFlags, text(), &caption);
+        if (hasFocus()) {
+            QPen dotted(palette().color(QPalette::WindowText), 1, Qt::CustomDashLine);
+            dotted.setDashPattern({1, 1});
+            painter.setPen(dotted);
+            const QRect frame = caption.adjusted(-1, -1, 0, 0);
+            painter.drawRect(frame.intersected(rect().adjusted(0, 0, -1, -1)));
+        }
+    }
+};
 } // namespace
 
 TLabel::TLabel(QObject *AOwner) : TControl(AOwner) {
+    UseAccessibleInterface<TLabel, TCaptionAccessible<TLabel, QAccessible::StaticText>>();
     setAttribute(Qt::WA_OpaquePaintEvent);
     AdjustSize();
 }
@@ -19,6 +63,7 @@ void TLabel::SetCaption(const std::string &caption) {
     FCaption = caption;
     AdjustSize();
     update();
+    CaptionChanged();
 }
 
 void TLabel::AdjustSize() {
@@ -45,7 +90,7 @@ void TLabel::paintEvent(QPaintEvent *) {
     painter.drawText(rect(), LabelFlags, AnsiToQString(FCaption));
 }
 
-TCheckBox::TCheckBox(QObject *AOwner) : TControl(AOwner), FBox(new QCheckBox(this)) {
+TCheckBox::TCheckBox(QObject *AOwner) : TControl(AOwner), FBox(new TCheckBoxButton(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(FBox);
 }

@@ -286,7 +286,7 @@ public:
                                            cell.state & QStyle::State_Selected
                                                ? QPalette::HighlightedText
                                                : QPalette::Text));
-        painter->drawText(option.rect.adjusted(2, 0, -2, 0),
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0),
                           static_cast<int>(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine,
                           text);
         painter->restore();

@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "Text.h"
+
 #include <QEvent>
 
 TControl::TControl(QObject *AOwner) : QWidget(qobject_cast<QWidget *>(AOwner)) {}
@@ -38,4 +40,20 @@ bool TControl::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && FAlign == alClient)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void TControl::CaptionChanged() {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString ShownCaption(const std::string &caption) {
+    const QString marked = AnsiToQString(caption);
+    QString shown;
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        if (marked[i] == u'&' && ++i == marked.size())
+            break;
+        shown += marked[i];
+    }
+    return shown;
 }

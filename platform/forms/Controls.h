@@ -1,8 +1,11 @@
 #pragma once
 // TControl: what every control of a form description shares: its place and
-// size on its parent, its alignment, its cursor and its place in the tab order.
+// size on its parent, its alignment, its cursor and its place in the tab order;
+// and what screen readers and test tools read of the controls that paint
+// themselves.
 #include "Component.h"
 
+#include <QAccessibleWidget>
 #include <QWidget>
 
 class TControl : public QWidget {
@@ -44,6 +47,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Tells screen readers that the caption, which names the control, changed.
+    void CaptionChanged();
 
 private:
     void FillParent();
@@ -52,3 +57,33 @@ private:
     TCursor FCursor = crDefault;
     int FTabOrder = -1;
 };
+
+// A caption as it is shown: "&&" is one '&', a single '&' marks the letter
+// after it and is not shown.
+QString ShownCaption(const std::string &caption);
+
+// The accessible interface of a control of class T with a Caption(): the role
+// given, named by the caption unless an accessible name was set.
+template <class T, QAccessible::Role Role> class TCaptionAccessible : public QAccessibleWidget {
+public:
+    explicit TCaptionAccessible(T *control) : QAccessibleWidget(control, Role) {}
+    QString text(QAccessible::Text t) const override {
+        const QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            return ShownCaption(static_cast<T *>(widget())->Caption());
+        return text;
+    }
+};
+
+// Called in the constructor of T: installs, once, the factory that gives
+// every T the accessible interface TInterface, made from the T.
+template <class T, class TInterface> void UseAccessibleInterface() {
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString &, QObject *object) -> QAccessibleInterface * {
+            T *control = qobject_cast<T *>(object);
+            return control ? new TInterface(control) : nullptr;
+        });
+        return true;
+    }();
+    (void)installed;
+}

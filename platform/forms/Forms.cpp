@@ -3,19 +3,31 @@
 #include "Controls.h"
 #include "Text.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 #include <vector>
 
+namespace {
+void RegisterMsSansSerif() {
+    static const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(MsSansSerifFile));
+    (void)id;
+}
+} // namespace
+
 QFont TFont::ToQFont() const {
+    RegisterMsSansSerif();
     QFont font(AnsiToQString(FName));
     font.setPixelSize(std::max(1, -FHeight));
     return font;
 }
 
-TForm::TForm() : QWidget(nullptr) { setAutoFillBackground(true); }
+TForm::TForm() : QWidget(nullptr) {
+    UseAccessibleInterface<TForm, TCaptionAccessible<TForm, QAccessible::Window>>();
+    setAutoFillBackground(true);
+}
 
 TForm::~TForm() {
     for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

@@ -6,6 +6,12 @@
 #include <QFont>
 #include <QWidget>
 
+// Debian's fonts-wine re-creates "MS Sans Serif" under that family name, with
+// its widths and its text height of 13 at 11 pixels, so the stored layouts fit
+// their captions. Fontconfig does not list the file: the form's font registers
+// it by its path. Without it the name falls to fontconfig's default font.
+inline constexpr char MsSansSerifFile[] = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
 class TFont : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::string Name READ Name WRITE SetName)

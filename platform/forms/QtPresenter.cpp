@@ -7,13 +7,37 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace {
+// A box stands with its frame centred on the screen. The window manager adds
+// the frame once the box shows: it is taken to be that of another window of
+// the program (Qt's own placement allows for it above the box only).
+class TScreenCentredBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent *event) override {
+        QMessageBox::showEvent(event);
+        QMargins frame;
+        for (const QWidget *window : QApplication::topLevelWidgets()) {
+            const QRect outer = window->frameGeometry(), inner = window->geometry();
+            if (window != this && window->isVisible() && outer != inner) {
+                frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                 outer.right() - inner.right(), outer.bottom() - inner.bottom());
+                break;
+            }
+        }
+        QRect framed = rect().marginsAdded(frame);
+        framed.moveCenter(screen()->geometry().center());
+        // Not yet on the screen, the box is placed by its inside.
+        move(framed.topLeft() + QPoint(frame.left(), frame.top()));
+    }
+};
+
 class TQtPresenter : public TPresenter {
 public:
     int ShowBox(const TBox &box) override {
-        QMessageBox dialog;
+        TScreenCentredBox dialog;
         dialog.setWindowTitle(AnsiToQString(box.Caption));
         dialog.setText(AnsiToQString(box.Text));
         dialog.setTextFormat(Qt::PlainText);

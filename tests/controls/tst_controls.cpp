@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "Gauges.h"
 #include "LMDBrowseEdit.h"
+#include "ScreenReader.h"
 #include "ScriptedPresenter.h"
 #include "StdCtrls.h"
 #include "TemporaryFolder.h"
@@ -12,6 +13,7 @@
 #include "TestMain.h"
 #include "Text.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,6 +21,8 @@
 #include <QToolButton>
 #include <QWindow>
 #include <optional>
+
+Q_DECLARE_METATYPE(QAccessible::Role)
 
 namespace {
 
@@ -43,6 +47,18 @@ bool ShowActive(QWidget &window) {
 
 QImage Render(QWidget &widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QAccessibleInterface *Accessible(QObject *control) {
+    return QAccessible::queryAccessibleInterface(control);
+}
+
+TControl *MakeControl(const QByteArray &className, QWidget *parent) {
+    if (className == "TLabel")
+        return new TLabel(parent);
+    if (className == "TSpeedButton")
+        return new TSpeedButton(parent);
+    return new TPanel(parent);
 }
 
 } // namespace
@@ -516,6 +532,39 @@ private slots:
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
     }
 
+    // A sunken 13-pixel box, white inside, with a tick when checked; the
+    // focus shows as a frame round the caption.
+    void checkBoxIndicator() {
+        QWidget window;
+        auto *check = new TCheckBox(&window);
+        check->setGeometry(0, 0, 150, 17);
+        check->SetCaption("Apagar os originais");
+        QPalette palette = check->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Dark, Qt::darkGray);
+        palette.setColor(QPalette::Button, Qt::lightGray);
+        check->setPalette(palette);
+        auto *other = new QLineEdit(&window);
+        other->move(0, 40);
+        QVERIFY(ShowActive(window));
+        other->setFocus();
+        const QImage unchecked = Render(*check);
+        QCOMPARE(unchecked.pixel(0, 2), qRgb(128, 128, 128));
+        QCOMPARE(unchecked.pixel(12, 14), qRgb(255, 255, 255)); // the light outer edge
+        QCOMPARE(unchecked.pixel(14, 8), qRgb(192, 192, 192));  // the gap
+        QCOMPARE(unchecked.pixel(5, 10), qRgb(255, 255, 255));
+        check->SetChecked(true);
+        const QImage checked = Render(*check);
+        for (const QPoint tick : {QPoint(3, 7), QPoint(5, 11), QPoint(9, 5)})
+            QCOMPARE(checked.pixel(tick), qRgb(0, 0, 0));
+        QCOMPARE(checked.pixel(3, 6), qRgb(255, 255, 255));
+        check->setFocus();
+        const QImage focused = Render(*check);
+        QCOMPARE(focused.copy(0, 0, 16, 17), checked.copy(0, 0, 16, 17));
+        QVERIFY(focused != checked);
+    }
+
     void checkBoxTogglesByClickAndSpace() {
         QWidget window;
         auto *check = new TCheckBox(&window);
@@ -527,13 +576,111 @@ private slots:
         QCOMPARE(box->text(), u"Apagar os originais"_qs);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 10));
         QVERIFY(check->GetChecked());
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 10));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(145, 10)); // beyond the caption
         QVERIFY(!check->GetChecked()); // two states: no third
         check->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
         QVERIFY(check->GetChecked());
         check->SetChecked(false);
         QVERIFY(!box->isChecked());
+    }
+
+    // --- Accessibility ------------------------------------------------------
+
+    // A screen reader's view of the controls that paint themselves: the role,
+    // and the caption as shown for the name unless another name was set.
+    void captionNamesThePaintedControl_data() {
+        QTest::addColumn<QByteArray>("className");
+        QTest::addColumn<QByteArray>("caption");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("label") << QByteArray("TLabel") << QByteArray("Conclu\xED" "do:") << QString()
+                               << QAccessible::StaticText << u"Concluído:"_qs;
+        QTest::newRow("speed button") << QByteArray("TSpeedButton") << QByteArray("Converter Tudo")
+                                      << QString() << QAccessible::Button << "Converter Tudo";
+        QTest::newRow("panel") << QByteArray("TPanel") << QByteArray() << QString()
+                               << QAccessible::Pane << "";
+        QTest::newRow("marks not shown") << QByteArray("TLabel") << QByteArray("&Salvar && sair&")
+                                         << QString() << QAccessible::StaticText << "Salvar & sair";
+        QTest::newRow("a name set") << QByteArray("TSpeedButton") << QByteArray("OK")
+                                    << "Converter" << QAccessible::Button << "Converter";
+    }
+    void captionNamesThePaintedControl() {
+        QFETCH(QByteArray, className);
+        QFETCH(QByteArray, caption);
+        QFETCH(QString, accessibleName);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QWidget window;
+        TControl *control = MakeControl(className, &window);
+        control->setProperty("Caption", QVariant::fromValue(caption.toStdString()));
+        control->setAccessibleName(accessibleName);
+        QAccessibleInterface *reading = Accessible(control);
+        QCOMPARE(reading->role(), role);
+        QCOMPARE(reading->text(QAccessible::Name), name);
+        QCOMPARE(reading->parent()->object(), &window);
+    }
+
+    // The press runs the handler as a click does, once the caller has its answer.
+    void speedButtonPressAction() {
+        QWidget window;
+        auto *button = new TSpeedButton(&window);
+        std::vector<QObject *> senders;
+        button->OnClick = [&](QObject *Sender) { senders.push_back(Sender); };
+        QAccessibleActionInterface *actions = Accessible(button)->actionInterface();
+        QVERIFY(actions);
+        const QString press = QAccessibleActionInterface::pressAction();
+        QCOMPARE(actions->actionNames(), QStringList{press});
+        actions->doAction(press);
+        QVERIFY(senders.empty());
+        QCoreApplication::processEvents();
+        QCOMPARE(senders, std::vector<QObject *>{button});
+        actions->doAction(press);
+        delete button; // before the event loop: the press goes with it
+        QCoreApplication::processEvents();
+        QCOMPARE(senders.size(), size_t(1));
+    }
+
+    void gaugeReadsAsAProgressBar() {
+        TGauge gauge(nullptr);
+        gauge.SetMaxValue(3);
+        gauge.SetProgress(2);
+        QAccessibleInterface *reading = Accessible(&gauge);
+        QCOMPARE(reading->role(), QAccessible::ProgressBar);
+        QVERIFY(reading->state().readOnly);
+        QCOMPARE(reading->text(QAccessible::Value), u"66%"_qs);
+        QAccessibleValueInterface *value = reading->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 2);
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 3);
+        value->setCurrentValue(1); // the user cannot move it
+        QCOMPARE(gauge.Progress(), 2);
+    }
+
+    void gaugeAnnouncesEachNewValue() {
+        REQUIRE_SCREEN_READER_BRIDGE();
+        TGauge gauge(nullptr);
+        TListener listener(&gauge);
+        gauge.SetProgress(40);
+        gauge.SetProgress(40);
+        gauge.SetProgress(150);
+        gauge.SetMaxValue(50);
+        gauge.SetMaxValue(50);
+        gauge.SetMaxValue(80);
+        QCOMPARE(listener.Heard, (QStringList{"40", "100", "50", "50"}));
+    }
+
+    // Also: a control built while a screen reader listens reads the same.
+    void captionChangeIsAnnounced() {
+        REQUIRE_SCREEN_READER_BRIDGE();
+        QWidget window;
+        auto *label = new TLabel(&window);
+        TListener listener(label);
+        label->SetCaption("Destino:");
+        QCOMPARE(Accessible(label)->role(), QAccessible::StaticText);
+        QCOMPARE(listener.Heard, QStringList{"Destino:"});
     }
 
     // --- Reading a description ----------------------------------------------

@@ -7,6 +7,8 @@
 #include "TestMain.h"
 #include "Text.h"
 
+#include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QStringList>
 
@@ -267,6 +269,16 @@ end)");
         QCOMPARE(form.Probe1->geometry(),
                  QRect(5 * measured / 26, 6 * measured / 26, 50 * measured / 26, 20 * measured / 26));
         QCOMPARE(form.font().pixelSize(), 11);
+    }
+
+    void formFontIsTheRecreationOfMsSansSerif() {
+        if (!QFile::exists(MsSansSerifFile))
+            QSKIP("fonts-wine is not installed: the form's font falls to fontconfig's default");
+        TFrm_Probe form;
+        ReadComponent(&form, Description);
+        QCOMPARE(QFontInfo(form.font()).family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(QFontMetrics(form.font()).height(), 13);
+        QCOMPARE(form.geometry(), QRect(10, 20, 200, 100)); // stored for 13: not scaled
     }
 
     void applicationTitle_data() {
