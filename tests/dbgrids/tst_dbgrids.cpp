@@ -469,7 +469,8 @@ private slots:
     // A stored column width follows the form's scaling, as the stored places
     // and sizes do; the default width follows the font. Stored for 64 pixels
     // per inch, the form scales on this screen as the program's form, stored
-    // for 96, scales on a screen of 144.
+    // for 96, scales on a screen of 144. The font is one that has every size
+    // (the program's bitmap font has one).
     void fromFormDescription_data() {
         QTest::addColumn<int>("pixelsPerInch");
         QTest::newRow("stored for this screen") << 96;
@@ -480,6 +481,8 @@ private slots:
         QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), 96);
         TFrm_Grid form;
         ReadComponent(&form, QString(R"(object Frm_Grid: TFrm_Grid
+  Font.Name = 'DejaVu Sans'
+  Font.Height = -11
   PixelsPerInch = %1
   TextHeight = 13
   object DBGrid1: TDBGrid
