@@ -45,8 +45,8 @@ TApplication::~TApplication() {
     Application = nullptr;
 }
 
-// COM has no counterpart on Linux. What Linux asks for instead: a signal
-// that tells the program to end.
+// COM has no counterpart on Linux: nothing to initialise there. What is set
+// up instead: a termination signal ends the program as its closed window does.
 void TApplication::Initialize() {
     const int wake = HandleTerminationSignals();
     auto *notifier = new QSocketNotifier(wake, QSocketNotifier::Read, this);
@@ -59,8 +59,9 @@ void TApplication::Initialize() {
 }
 
 // Every other window closes as its close button closes it (a box answers
-// with its escape button, the progress dialog cancels, the command it ran in
-// goes on), then the main window, which ends the loop: the normal way out.
+// with its escape button, the progress dialog cancels, the command that
+// opened it goes on), then the main window, which ends the loop: the normal
+// way out.
 void TApplication::CloseOnTermination() {
     std::vector<QPointer<QWidget>> windows;
     for (QWidget *window : topLevelWidgets())
