@@ -17,9 +17,9 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 
+export ZELTO_BASE_INI="$work/Base.ini" FIREBIRD_LOCK="$work/lock"
 "$(dirname "${BASH_SOURCE[0]}")/../../scripts/create-demo-database" "$work/db" >/dev/null
 echo "$work/db/Zeltodb.gdb" >"$work/Base.ini"
-export ZELTO_BASE_INI="$work/Base.ini" FIREBIRD_LOCK="$work/lock"
 
 # The window of that exact name, once it shows.
 visible_window() {

@@ -10,10 +10,12 @@
 #include "Application.h"
 #include "Forms.h"
 #include "Termination.h"
+#include "Text.h"
 
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -36,7 +38,7 @@ void AskTwoButtons() {
     TBox box;
     box.Caption = Application->Title();
     box.Text = "Continuar?";
-    box.Buttons = {"Sim", "Não"};
+    box.Buttons = {"Sim", "Não"_ansi};
     box.EscapeButton = 1;
     Say("answer " + std::to_string(Application->Presenter().ShowBox(box)));
 }
