@@ -1,5 +1,6 @@
 // The program module: the application object, the one window, the loop.
 #include "Application.h"
+#include "Termination.h"
 #include "U_Converte.h"
 
 int main(int argc, char *argv[]) {
@@ -11,5 +12,5 @@ int main(int argc, char *argv[]) {
     } catch (const std::exception &E) {
         return ShowLastResortError(E);
     }
-    return 0;
+    return TerminationExitCode();
 }

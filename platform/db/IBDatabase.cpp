@@ -1,17 +1,34 @@
 #include "IBDatabase.h"
 
+#include "Screen.h"
+#include "Termination.h"
 #include "Text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
 std::string Setting(const char *variable, const char *byDefault) {
     const char *value = std::getenv(variable);
     return value ? value : byDefault;
+}
+
+// How long an attach may wait for a server, in seconds.
+int ConnectTimeout() {
+    const std::string text = Setting("ZELTO_CONNECT_TIMEOUT", "15");
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds < 1)
+        throw EIBClientError(Format("Invalid connect timeout: %s", text.c_str()));
+    return seconds;
 }
 
 void AppendParameter(std::string &block, char code, const std::string &value) {
@@ -21,6 +38,51 @@ void AppendParameter(std::string &block, char code, const std::string &value) {
     block += static_cast<char>(value.size());
     block += value;
 }
+
+// A number goes as four bytes, the lowest first.
+void AppendParameter(std::string &block, char code, int value) {
+    block += code;
+    block += '\x04';
+    for (int shift = 0; shift < 32; shift += 8)
+        block += static_cast<char>(static_cast<unsigned>(value) >> shift);
+}
+
+// The client library bounds by its connect timeout only its wait for the
+// server's answer, not the TCP connect, which the system retries for over two
+// minutes where nothing answers (a host that drops the packets, a full
+// backlog). A second after the timeout, a SIGALRM to this thread interrupts
+// that connect, which then fails. The library's own wait, which starts anew
+// after a signal, has ended by then.
+class TConnectDeadline {
+public:
+    explicit TConnectDeadline(int timeout) {
+        struct sigaction interrupt{};
+        interrupt.sa_handler = [](int) {};
+        sigemptyset(&interrupt.sa_mask); // no SA_RESTART: the connect returns
+        sigaction(SIGALRM, &interrupt, &FPrevious);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = SIGALRM;
+        event._sigev_un._tid = gettid(); // sigev_notify_thread_id
+        const itimerspec once{{0, 0}, {timeout + 1, 0}};
+        if (timer_create(CLOCK_MONOTONIC, &event, &FTimer) != 0 ||
+            timer_settime(FTimer, 0, &once, nullptr) != 0) {
+            const int error = errno;
+            sigaction(SIGALRM, &FPrevious, nullptr);
+            throw EIBClientError(Format("Cannot time the connect: %s", std::strerror(error)));
+        }
+    }
+    ~TConnectDeadline() {
+        timer_delete(FTimer);
+        sigaction(SIGALRM, &FPrevious, nullptr);
+    }
+    TConnectDeadline(const TConnectDeadline &) = delete;
+    TConnectDeadline &operator=(const TConnectDeadline &) = delete;
+
+private:
+    struct sigaction FPrevious {};
+    timer_t FTimer{};
+};
 
 } // namespace
 
@@ -47,19 +109,27 @@ void TIBDatabase::SetConnected(bool connected) {
     }
     if (FDatabaseName.empty())
         throw EIBClientError("Database name is missing");
+    const TWaitCursor busy;
     Attach();
     if (AfterConnect)
         AfterConnect(this);
 }
 
 void TIBDatabase::Attach() {
+    const int timeout = ConnectTimeout();
+    const TConnectDeadline deadline(timeout);
     std::string dpb(1, isc_dpb_version1);
     AppendParameter(dpb, isc_dpb_user_name, Setting("ISC_USER", "SYSDBA"));
     AppendParameter(dpb, isc_dpb_password, Setting("ISC_PASSWORD", "brisovant"));
+    AppendParameter(dpb, isc_dpb_connect_timeout, timeout);
     ISC_STATUS_ARRAY status;
     FClient.attach_database(status, 0, FDatabaseName.c_str(), &FHandle,
                             static_cast<short>(dpb.size()), dpb.data());
     explicit_bzero(dpb.data(), dpb.size()); // the password goes no further
+    // At its first attach, whatever its outcome, the library puts in handlers
+    // of its own for SIGINT and SIGTERM, which end every attachment at once
+    // and keep the program running. The program's own come back.
+    ReinstateTerminationHandlers();
     if (status[1])
         FHandle = 0;
     FClient.Check(status);

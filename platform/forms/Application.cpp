@@ -2,12 +2,16 @@
 
 #include "Forms.h"
 #include "FormReader.h"
+#include "Termination.h"
 #include "Text.h"
 
 #include <QFile>
 #include <QIcon>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 TApplication *Application = nullptr;
 
@@ -41,8 +45,34 @@ TApplication::~TApplication() {
     Application = nullptr;
 }
 
-// COM has no counterpart on Linux: nothing to initialise.
-void TApplication::Initialize() {}
+// COM has no counterpart on Linux: nothing to initialise there. What is set
+// up instead: a termination signal ends the program as its closed window does.
+void TApplication::Initialize() {
+    const int wake = HandleTerminationSignals();
+    auto *notifier = new QSocketNotifier(wake, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, wake] {
+        char drained[16];
+        while (read(wake, drained, sizeof drained) > 0) {
+        }
+        CloseOnTermination();
+    });
+}
+
+// Every other window closes as its close button closes it (a box answers
+// with its escape button, the progress dialog cancels, the command that
+// opened it goes on), then the main window, which ends the loop: the normal
+// way out.
+void TApplication::CloseOnTermination() {
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget *window : topLevelWidgets())
+        if (window != FMainForm && window->isVisible())
+            windows.emplace_back(window);
+    for (const QPointer<QWidget> &window : windows)
+        if (window)
+            window->close();
+    if (FMainForm)
+        FMainForm->close();
+}
 
 void TApplication::InitializeForm(TForm *form) {
     FForms.push_back(form);
@@ -62,6 +92,8 @@ void TApplication::InitializeForm(TForm *form) {
 }
 
 void TApplication::Run() {
+    if (TerminationSignal())
+        return;
     if (FMainForm)
         FMainForm->show();
     exec();
@@ -85,6 +117,10 @@ void TApplication::ShowException(const std::exception &E) {
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
+    if (event->type() == QEvent::Show && TerminationSignal() && receiver->isWidgetType() &&
+        static_cast<QWidget *>(receiver)->isWindow())
+        QMetaObject::invokeMethod(static_cast<QWidget *>(receiver), &QWidget::close,
+                                  Qt::QueuedConnection);
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &) {

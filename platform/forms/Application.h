@@ -20,6 +20,8 @@ public:
     TApplication(int &argc, char **argv);
     ~TApplication() override; // the exit steps: owned forms go, newest first
 
+    // The platform's start: from here on SIGTERM, SIGINT and SIGHUP end the
+    // program as closing its window does (CloseOnTermination).
     void Initialize();
 
     // Creates a form from its description. Reference names the instance before
@@ -27,7 +29,8 @@ public:
     // the construction fails.
     template <class T> void CreateForm(T *&Reference);
 
-    // Shows the main form and runs the message loop until it is closed.
+    // Shows the main form and runs the message loop until it is closed; does
+    // neither once a termination signal has come.
     void Run();
 
     const std::string &Title() const { return FTitle; }
@@ -40,11 +43,13 @@ public:
     void HandleException(QObject *Sender);
     void ShowException(const std::exception &E);
 
-    // Errors that escape an event handler go to the error box; the loop goes on.
+    // Errors that escape an event handler go to the error box; the loop goes
+    // on. After a termination signal every window that shows is closed.
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
     void InitializeForm(TForm *form);
+    void CloseOnTermination();
 
     std::string FTitle;
     std::unique_ptr<TPresenter> FPresenter;

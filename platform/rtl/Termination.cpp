@@ -1,12 +1,63 @@
 #include "Termination.h"
 
+#include "SysUtils.h"
+
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<int> Requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+// The pipe whose write end the handler writes to; -1 until handled.
+int WakePipe[2] = {-1, -1};
+std::atomic<int> WakeDescriptor{-1};
+
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnTerminationSignal(int signal) {
+    const int savedErrno = errno;
+    RequestTermination(signal);
+    const char byte = 0;
+    // A full pipe wakes the loop already: a failed write loses nothing.
+    [[maybe_unused]] const ssize_t written = write(WakeDescriptor.load(), &byte, 1);
+    errno = savedErrno;
+}
+
+void InstallHandlers() {
+    struct sigaction action{};
+    action.sa_handler = OnTerminationSignal;
+    action.sa_flags = SA_RESTART; // the interrupted system calls go on
+    sigemptyset(&action.sa_mask);
+    for (const int signal : TerminationSignals)
+        sigaction(signal, &action, nullptr);
+}
 } // namespace
 
 void RequestTermination(int signal) noexcept { Requested.store(signal, std::memory_order_relaxed); }
 
 int TerminationSignal() noexcept { return Requested.load(std::memory_order_relaxed); }
+
+int TerminationExitCode() noexcept {
+    const int signal = TerminationSignal();
+    return signal ? 128 + signal : 0;
+}
+
+int HandleTerminationSignals() {
+    if (WakePipe[0] < 0) {
+        if (pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw Exception(Format("Cannot handle the termination signals: %s", std::strerror(errno)));
+        WakeDescriptor.store(WakePipe[1]);
+    }
+    InstallHandlers();
+    return WakePipe[0];
+}
+
+void ReinstateTerminationHandlers() {
+    if (WakeDescriptor.load() >= 0)
+        InstallHandlers();
+}

@@ -5,3 +5,14 @@
 void RequestTermination(int signal) noexcept;
 // The signal that asked the program to end, or 0.
 int TerminationSignal() noexcept;
+// The exit code: 128 and the number of that signal, as a shell reports such
+// an end; 0 when no signal came.
+int TerminationExitCode() noexcept;
+
+// From now on SIGTERM, SIGINT and SIGHUP request termination. Returns a
+// descriptor that turns readable at each request, for the event loop to wait
+// on; it stays open for the life of the process, as the handlers stay.
+int HandleTerminationSignals();
+// Makes those handlers the ones in force again where a library has put in
+// its own; does nothing before HandleTerminationSignals.
+void ReinstateTerminationHandlers();

@@ -1,6 +1,7 @@
 #include "FileTransfer.h"
 
 #include "Application.h"
+#include "Termination.h"
 #include "Text.h"
 
 #include <cerrno>
@@ -250,6 +251,8 @@ private:
         std::unique_ptr<char[]> buffer; // only when the kernel cannot copy by itself
         off_t done = 0;
         for (;;) {
+            if (TerminationSignal())
+                throw TStop{TTransferOutcome::Aborted};
             ssize_t copied;
             if (!buffer) {
                 copied = copy_file_range(source, nullptr, target, nullptr, ChunkSize, 0);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableView>
@@ -220,6 +222,29 @@ private slots:
         QCOMPARE(f.Presenter->Texts(), std::vector<std::string>{QStringToAnsi(ConnectFailed)});
         QVERIFY(f.Window->DB_Varcel->Connected());
         QVERIFY(!f.Window->Q_Vinhetas->Active());
+    }
+
+    // A server that never answers: the connect step gives up after the
+    // connect timeout, not after the two to three minutes of the system's own
+    // retries, and says so with its one message.
+    void aServerThatDoesNotAnswer_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("accepts and stays silent") << int(SilentListener::AcceptsAndStaysSilent);
+        QTest::newRow("backlog full") << int(SilentListener::BacklogFull);
+    }
+    void aServerThatDoesNotAnswer() {
+        QFETCH(int, kind);
+        TConverterFixture f;
+        const SilentListener listener(static_cast<SilentListener::TKind>(kind));
+        f.WriteConfiguration(QByteArray::fromStdString(listener.DatabaseName()));
+        qputenv("ZELTO_CONNECT_TIMEOUT", "1");
+        QElapsedTimer clock;
+        clock.start();
+        f.OpenWindow();
+        qunsetenv("ZELTO_CONNECT_TIMEOUT");
+        QCOMPARE(f.Presenter->Texts(), std::vector<std::string>{QStringToAnsi(ConnectFailed)});
+        QVERIFY(!f.Window->DB_Varcel->Connected());
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void loginsOnARealServer_data() {

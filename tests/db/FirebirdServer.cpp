@@ -42,15 +42,21 @@ sockaddr_in Loopback(int port) {
     return address;
 }
 
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
+// A socket bound to a free port of 127.0.0.1; its port number.
+int BindFreePort(int s) {
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
     if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         Fail("no free port");
-    close(s);
     return ntohs(address.sin_port);
+}
+
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const int port = BindFreePort(s);
+    close(s);
+    return port;
 }
 
 bool Listening(int port) {
@@ -139,4 +145,27 @@ FirebirdServer::~FirebirdServer() {
 
 std::string FirebirdServer::DatabaseName(const QString &path) const {
     return QStringLiteral("127.0.0.1/%1:%2").arg(FPort).arg(QDir(path).absolutePath()).toStdString();
+}
+
+SilentListener::SilentListener(TKind kind)
+    : FListener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), FPort(BindFreePort(FListener)) {
+    // The accept queue holds one more than the backlog: one connection fills 0.
+    if (listen(FListener, kind == BacklogFull ? 0 : 8) != 0)
+        Fail("cannot listen on 127.0.0.1");
+    if (kind == BacklogFull) {
+        FFiller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = Loopback(FPort);
+        if (connect(FFiller, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            Fail("cannot fill the backlog");
+    }
+}
+
+SilentListener::~SilentListener() {
+    if (FFiller >= 0)
+        close(FFiller);
+    close(FListener);
+}
+
+std::string SilentListener::DatabaseName() const {
+    return QStringLiteral("127.0.0.1/%1:/nowhere/silent.fdb").arg(FPort).toStdString();
 }

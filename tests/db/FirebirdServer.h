@@ -54,3 +54,24 @@ private:
     QProcess FProcess;
     int FPort;
 };
+
+// A port on 127.0.0.1 where a server should answer and does not: the
+// system completes the handshake and nobody ever reads or answers
+// (AcceptsAndStaysSilent), or the backlog is full, so that the system drops
+// every new connection request unanswered (BacklogFull).
+class SilentListener {
+public:
+    enum TKind { AcceptsAndStaysSilent, BacklogFull };
+    explicit SilentListener(TKind kind);
+    ~SilentListener();
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+
+    // A database name that reaches this port.
+    std::string DatabaseName() const;
+
+private:
+    int FListener;
+    int FFiller = -1;
+    int FPort;
+};

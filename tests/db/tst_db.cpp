@@ -6,8 +6,13 @@
 #include "Text.h"
 #include "VinhetasQuery.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <climits>
+#include <csignal>
+#include <memory>
 #include <cstdlib>
 #include <sched.h>
 #include <sys/mount.h>
@@ -47,8 +52,15 @@ public slots:
 class TestDb : public QObject {
     Q_OBJECT
     TestDatabases databases;
+    std::unique_ptr<FirebirdServer> server; // started by the first test that needs one
 
     std::string Database(const QByteArray &script) { return databases.Create(script); }
+
+    FirebirdServer &Server() {
+        if (!server)
+            server = std::make_unique<FirebirdServer>(databases.Path("server"));
+        return *server;
+    }
 
 private slots:
     // First, while this process has not loaded the client library: a child
@@ -340,6 +352,83 @@ end
         form.DB_Varcel->SetConnected(true);
         QVERIFY(form.Q_Vinhetas->Active());
         QCOMPARE(form.Q_VinhetasVIN_NOME->AsString(), std::string("Vinheta 1"));
+    }
+
+    // The client library puts in handlers of its own for SIGINT and SIGTERM at
+    // its first attach, embedded or through a server, which would end the
+    // attachment and leave the program running: the program's stay in force.
+    void terminationHandlersStayInForce_data() {
+        QTest::addColumn<bool>("throughServer");
+        QTest::addColumn<int>("signal");
+        for (const bool throughServer : {false, true})
+            for (const auto &[name, signal] :
+                 {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}})
+                QTest::addRow("%s, %s", throughServer ? "server" : "embedded", name)
+                    << throughServer << signal;
+    }
+    void terminationHandlersStayInForce() {
+        QFETCH(bool, throughServer);
+        QFETCH(int, signal);
+        const QString path = databases.Path(QString("signal%1%2.fdb").arg(throughServer).arg(signal));
+        CreateDatabase(path, "CREATE TABLE T (A INTEGER);");
+        const std::string name = throughServer ? Server().DatabaseName(path) : path.toStdString();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(SIGNAL_ON_ATTACHMENT, {QString::fromStdString(name), QString::number(signal)});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
+    }
+
+    // ZELTO_CONNECT_TIMEOUT gives the seconds an attach may wait for a server.
+    void connectTimeoutSetting_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("zero") << QByteArray("0");
+        QTest::newRow("negative") << QByteArray("-3");
+        QTest::newRow("no number") << QByteArray("abc");
+        QTest::newRow("with a unit") << QByteArray("15s");
+        QTest::newRow("with a blank") << QByteArray(" 15");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("too large") << QByteArray("99999999999");
+    }
+    void connectTimeoutSetting() {
+        QFETCH(QByteArray, value);
+        VinhetasQuery list(Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)")));
+        qputenv("ZELTO_CONNECT_TIMEOUT", value);
+        ExpectError<EIBClientError>([&] { list.database.SetConnected(true); },
+                                    "Invalid connect timeout: " + value.toStdString());
+        qputenv("ZELTO_CONNECT_TIMEOUT", "1");
+        list.database.SetConnected(true);
+        qunsetenv("ZELTO_CONNECT_TIMEOUT");
+        QVERIFY(list.database.Connected());
+    }
+
+    // The wait cursor shows from the attach to the end of AfterConnect, and
+    // the cursor before it comes back on every way out.
+    void waitCursorWhileConnecting_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("listOpen");
+        QTest::newRow("connected") << VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") << true;
+        QTest::newRow("AfterConnect fails") << QByteArray("CREATE TABLE OTHER (A INTEGER);") << false;
+        QTest::newRow("the attach fails") << QByteArray() << false;
+    }
+    void waitCursorWhileConnecting() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, listOpen);
+        VinhetasQuery list(script.isEmpty() ? databases.Path("missing.fdb").toStdString() : Database(script));
+        std::optional<Qt::CursorShape> inAfterConnect;
+        list.database.AfterConnect = [&](QObject *) {
+            if (const QCursor *cursor = QGuiApplication::overrideCursor())
+                inAfterConnect = cursor->shape();
+            list.query.Open();
+        };
+        try {
+            list.database.SetConnected(true);
+        } catch (const EIBError &) {
+        }
+        QCOMPARE(list.query.Active(), listOpen);
+        QCOMPARE(inAfterConnect, script.isEmpty() ? std::nullopt : std::optional(Qt::WaitCursor));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     // A server of its own checks the password, which the settings give.

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QProcess>
 #include <QStringList>
+#include <csignal>
 
 // A control and a non-visual component with a property of every kind the
 // reader handles.
@@ -353,6 +355,36 @@ end)");
         QCOMPARE(ShowLastResortError(Exception("x")), 1);
         QCOMPARE(presenter.Boxes.at(0).Caption, std::string("Application Error"));
         QCOMPARE(presenter.Boxes.at(0).Icon, TBoxIcon::Stop);
+    }
+
+    // A termination signal ends a program on real dialogs the way its closed
+    // window does: the open box answers with its escape button and so does
+    // every later one, a progress dialog cancels, the loop ends, the forms go
+    // newest first, and the exit code is 128 and the signal's number.
+    void terminationSignal_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QStringList>("output");
+        const QStringList end = {"Run returned", "Second destroyed", "First destroyed"};
+        for (const auto &[name, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}})
+            QTest::addRow("in the loop, %s", name) << "idle" << signal << QStringList{"First shown"} + end;
+        QTest::newRow("box open in the loop")
+            << "box" << int(SIGTERM) << QStringList{"First shown", "answer 1", "answer 1"} + end;
+        QTest::newRow("box open in FormCreate: the window never shows")
+            << "create" << int(SIGINT) << QStringList{"answer 1"} + end;
+        QTest::newRow("progress dialog")
+            << "progress" << int(SIGHUP) << QStringList{"First shown", "progress cancelled"} + end;
+    }
+    void terminationSignal() {
+        QFETCH(QString, step);
+        QFETCH(int, signal);
+        QFETCH(QStringList, output);
+        QProcess child;
+        child.start(TERMINATION_CHILD, {step, QString::number(signal)});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), output);
+        QCOMPARE(child.exitCode(), 128 + signal);
     }
 };
 
