@@ -1,6 +1,6 @@
 #include "IBDatabase.h"
 
-#include "Screen.h"
+#include "WaitCursor.h"
 #include "Termination.h"
 #include "Text.h"
 

@@ -1,4 +1,4 @@
-#include "Screen.h"
+#include "WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
