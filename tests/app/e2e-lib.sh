@@ -1,11 +1,14 @@
 # Shared by the end-to-end scripts: a work folder, an X server of its own
-# (Xvfb) and a demo database named by the configuration file, all removed on
-# exit together with a program still running ($pid).
+# (Xvfb, 800x600) and a demo database named by the configuration file, all
+# removed on exit together with a program still running ($pid) and a window
+# manager.
 work=$(mktemp -d)
 xvfb=
+manager=
 pid=
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$manager" ] && kill "$manager" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -20,6 +23,18 @@ export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 export ZELTO_BASE_INI="$work/Base.ini" FIREBIRD_LOCK="$work/lock"
 "$(dirname "${BASH_SOURCE[0]}")/../../scripts/create-demo-database" "$work/db" >/dev/null
 echo "$work/db/Zeltodb.gdb" >"$work/Base.ini"
+
+# Openbox, once it manages the screen.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  manager=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return
+    sleep 0.1
+  done
+  echo "openbox did not start"
+  exit 1
+}
 
 # The window of that exact name, once it shows.
 visible_window() {
