@@ -22,19 +22,8 @@ export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 
 export ZELTO_BASE_INI="$work/Base.ini" FIREBIRD_LOCK="$work/lock"
 "$(dirname "${BASH_SOURCE[0]}")/../../scripts/create-demo-database" "$work/db" >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/window-manager.sh"
 echo "$work/db/Zeltodb.gdb" >"$work/Base.ini"
-
-# Openbox, once it manages the screen.
-start_window_manager() {
-  openbox --sm-disable >/dev/null 2>&1 &
-  manager=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return
-    sleep 0.1
-  done
-  echo "openbox did not start"
-  exit 1
-}
 
 # The window of that exact name, once it shows.
 visible_window() {
