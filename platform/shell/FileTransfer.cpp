@@ -127,9 +127,8 @@ std::string PartialPrefix(const std::string &target) {
 // place.
 class TPartialFile {
 public:
-    explicit TPartialFile(const std::string &target) {
-        const std::string pattern =
-            PartialPrefix(target) + std::string(PartialTagSize, 'X') + std::string(PartialSuffix);
+    explicit TPartialFile(const std::string &prefix) {
+        const std::string pattern = prefix + std::string(PartialTagSize, 'X') + std::string(PartialSuffix);
         do {
             FName = pattern;
             FHandle = mkostemps(FName.data(), int(PartialSuffix.size()), O_CLOEXEC);
@@ -371,8 +370,9 @@ private:
     // it replaces an existing target. A copy to a new name loses nothing, its
     // source stays, so it leaves the writing to the system, as cp does.
     void CopyData(int source, const struct stat &status) {
-        RemoveStalePartials();
-        TPartialFile partial(FTarget.Name);
+        const std::string prefix = PartialPrefix(FTarget.Name);
+        RemoveStalePartials(FileNameOf(prefix));
+        TPartialFile partial(prefix);
         if (partial.Handle() < 0)
             Fail(FTarget, errno);
         CopyContent(source, partial.Handle(), status.st_size);
@@ -393,8 +393,7 @@ private:
         }
     }
 
-    void RemoveStalePartials() {
-        const std::string prefix = FileNameOf(PartialPrefix(FTarget.Name));
+    void RemoveStalePartials(const std::string &prefix) {
         const TPath folder(FolderOf(FTarget.Ansi));
         const std::unique_ptr<DIR, int (*)(DIR *)> entries(opendir(folder.Name.c_str()), closedir);
         if (!entries)

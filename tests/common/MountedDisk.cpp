@@ -26,6 +26,20 @@ dev_t DeviceOf(const std::string &path) {
 }
 } // namespace
 
+// Waits for the end of its standard input, which comes when the test closes
+// it or dies, then unmounts, detaches the loop device and removes the folder.
+// A FUSE daemon may hold the mount a moment after the last file closed.
+constexpr const char *GuardianScript = R"(trap '' INT TERM HUP
+PATH=$PATH:/usr/sbin:/sbin
+read -r _
+for attempt in $(seq 40); do
+    mountpoint -q "$1" || break
+    umount "$1" 2>/dev/null || sleep 0.05
+done
+mountpoint -q "$1" && umount -l "$1"
+for device in $(losetup -n -O NAME -j "$2"); do losetup -d "$device"; done
+mountpoint -q "$1" || rm -rf "$3")";
+
 TMountedDisk::TMountedDisk(TDiskKind kind, int megabytes) : FKind(kind) {
     if (geteuid() != 0) {
         FUnavailable = std::string("mounting ") + Name() + " needs root";
@@ -41,26 +55,42 @@ TMountedDisk::TMountedDisk(TDiskKind kind, int megabytes) : FKind(kind) {
         return;
     }
     FFolder = folder;
-    if (!Mount(megabytes))
+    if (!StartGuardian() || !Mount(megabytes))
         FMountPoint.clear();
 }
 
 TMountedDisk::~TMountedDisk() {
-    if (!FMountPoint.empty()) {
-        // A FUSE daemon may still hold the mount for a moment after its last file closed.
-        for (int attempt = 0; attempt < 20 && IsMounted(); ++attempt) {
-            RunTool("umount", {FMountPoint});
-            if (IsMounted())
-                usleep(50000);
-        }
-        if (IsMounted())
-            RunTool("umount", {"-l", FMountPoint});
+    if (FGuardian < 0)
+        return;
+    close(FGuardianPipe);
+    waitpid(FGuardian, nullptr, 0);
+}
+
+bool TMountedDisk::StartGuardian() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        FUnavailable = "cannot make the guardian's pipe";
+        return false;
     }
-    if (!FLoopDevice.empty())
-        RunTool("losetup", {"-d", FLoopDevice});
-    // Never remove through a mount that is still there.
-    if (!FFolder.empty() && (FMountPoint.empty() || !IsMounted()))
-        QDir(QString::fromStdString(FFolder)).removeRecursively();
+    const std::string mountPoint = FFolder + "/mnt", image = FFolder + "/image";
+    const char *const argv[] = {"/bin/sh", "-c", GuardianScript, "guardian", mountPoint.c_str(), image.c_str(),
+                                FFolder.c_str(), nullptr};
+    FGuardian = fork();
+    if (FGuardian == 0) {
+        // Its own session: a Ctrl-C on the test does not reach it.
+        if (setsid() < 0 || dup2(ends[0], 0) < 0)
+            _exit(127);
+        execv(argv[0], const_cast<char *const *>(argv));
+        _exit(127);
+    }
+    close(ends[0]);
+    FGuardianPipe = ends[1];
+    if (FGuardian < 0) {
+        close(FGuardianPipe);
+        FUnavailable = "cannot start the guardian";
+        return false;
+    }
+    return true;
 }
 
 const char *TMountedDisk::Name() const {
@@ -99,14 +129,17 @@ bool TMountedDisk::Mount(int megabytes) {
             if (!RunTool("mkfs.ntfs", {"-F", "-Q", "-q", image}) || !RunTool("ntfs-3g", {image, FMountPoint}))
                 return false;
             break;
-        case TDiskKind::Exfat:
-            if (!RunTool("mkfs.exfat", {image}) || !RunTool("losetup", {"-f", "--show", image}, &FLoopDevice))
+        case TDiskKind::Exfat: {
+            // exfat-fuse wants a block device.
+            std::string device;
+            if (!RunTool("mkfs.exfat", {image}) || !RunTool("losetup", {"-f", "--show", image}, &device))
                 return false;
-            while (!FLoopDevice.empty() && FLoopDevice.back() == '\n')
-                FLoopDevice.pop_back();
-            if (!RunTool("mount.exfat-fuse", {FLoopDevice, FMountPoint}))
+            while (!device.empty() && device.back() == '\n')
+                device.pop_back();
+            if (!RunTool("mount.exfat-fuse", {device, FMountPoint}))
                 return false;
             break;
+        }
         case TDiskKind::Fat:
             if (!RunTool("mkfs.fat", {image}) || !RunTool("fusefat", {"-o", "rw+", image, FMountPoint}))
                 return false;
@@ -133,6 +166,10 @@ bool TMountedDisk::RunTool(const std::string &tool, const std::vector<std::strin
         FUnavailable = tool + " is not installed";
         return false;
     }
+    std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
     // The output goes to a file: a FUSE daemon keeps the descriptors it was given.
     const std::string log = FFolder + "/" + tool + ".log";
     const pid_t child = fork();
@@ -141,11 +178,7 @@ bool TMountedDisk::RunTool(const std::string &tool, const std::vector<std::strin
         const int input = open("/dev/null", O_RDONLY);
         if (output < 0 || input < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0)
             _exit(127);
-        std::vector<char *> argv = {const_cast<char *>(program.c_str())};
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;

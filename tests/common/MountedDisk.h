@@ -2,9 +2,10 @@
 // A small file system of its own, as the disks a station keeps or carries its
 // audio on: an image file of NTFS, exFAT or FAT mounted by its FUSE driver,
 // or a bindfs view of a folder. Mounting needs root and the drivers; where it
-// cannot be done, Unavailable() says why. The destructor unmounts it and
-// removes the image.
+// cannot be done, Unavailable() says why. A guardian process unmounts it and
+// removes the image when the object goes, and also when the test dies.
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 enum class TDiskKind { Ntfs, Exfat, Fat, Bindfs };
@@ -24,6 +25,7 @@ public:
     bool TakesNonAsciiNames() const { return FKind != TDiskKind::Fat; }
 
 private:
+    bool StartGuardian();
     bool Mount(int megabytes);
     // Runs a tool to its end; false, with the reason set, when it fails.
     bool RunTool(const std::string &tool, const std::vector<std::string> &arguments,
@@ -31,8 +33,9 @@ private:
     bool IsMounted() const;
 
     TDiskKind FKind;
-    std::string FFolder;     // holds the image (or bindfs' folder) and the mount point
+    std::string FFolder; // holds the image (or bindfs' folder) and the mount point
     std::string FMountPoint;
-    std::string FLoopDevice; // exfat-fuse wants a block device
     std::string FUnavailable;
+    pid_t FGuardian = -1;
+    int FGuardianPipe = -1; // its end closes when this process ends, however it ends
 };
