@@ -24,6 +24,9 @@ constexpr size_t ChunkSize = 4 << 20;
 
 constexpr std::string_view PartialSuffix = ".partial";
 constexpr size_t PartialTagSize = 6; // the XXXXXX that mkostemps fills in
+// The tag of a link made under a partial name, which lives only until its rename.
+constexpr std::string_view LinkTag = "symlnk";
+static_assert(LinkTag.size() == PartialTagSize);
 
 // Thrown once the user has been told or has declined; unwinding cleans up.
 struct TStop {
@@ -159,9 +162,9 @@ private:
     // lock removes it, and then another name is tried. Where the file system
     // has no locks it stays unlocked, and no cleanup can remove it.
     bool Locked() {
-        struct stat open, named;
+        struct stat named;
         const bool locked = flock(FHandle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (locked && fstat(FHandle, &open) == 0 && lstat(FName.c_str(), &named) == 0 && SameFile(open, named))
+        if (locked && (lstat(FName.c_str(), &named) == 0 || errno != ENOENT))
             return true;
         close(FHandle);
         return false;
@@ -173,13 +176,20 @@ private:
 };
 
 // A partial file that the transfer which wrote it can no longer lock was left
-// by a killed or crashed run. One that cannot be opened, locked or removed
-// (another user's, or still being written) stays.
+// by a killed or crashed run, and so was a link under a partial name (it
+// lives only from its making to its rename). One that cannot be opened,
+// locked or removed (another user's, or still being written) stays.
 void RemoveIfStale(int folder, const char *name) {
+    struct stat named, open;
+    if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISLNK(named.st_mode)) {
+        unlinkat(folder, name, 0);
+        return;
+    }
     const TFileDescriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat open, named;
     if (file.Handle() >= 0 && flock(file.Handle(), LOCK_EX | LOCK_NB) == 0 && fstat(file.Handle(), &open) == 0 &&
-        S_ISREG(open.st_mode) && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named))
+        S_ISREG(open.st_mode) && SameFile(open, named))
         unlinkat(folder, name, 0);
 }
 
@@ -209,10 +219,10 @@ public:
             FPresenter.HideProgress();
     }
 
-    // A move within one file system is one rename; a move across two, and a
-    // move whose source is a symbolic link, copy the content and then remove
-    // the source. A link as the source stands for the file it points to,
-    // which stays where it is.
+    // A move within one file system is one rename of whatever the source's
+    // name holds: a symbolic link moves itself, as with mv and the Windows
+    // shell. A move across two copies the file, or makes the link anew, and
+    // then removes the source. A copy takes the file a link points to.
     void Run() {
         RequireNoTermination();
         if (FSource.Ansi.empty())
@@ -224,32 +234,42 @@ public:
             Fail(FTarget, "O caminho contém ? ou *, que não podem fazer parte de um nome de arquivo ou "
                           "de pasta (um ? fica no lugar de cada caractere que o programa não consegue "
                           "representar)."_ansi);
+        // Most moves go to a new name on the same file system: one rename,
+        // which replaces nothing, before anything else is looked up. Where
+        // that cannot be done, the target is resolved and the rename tried again.
+        if (FKind == TTransferKind::Move && PutInPlace(FSource.Name, FTarget.Name, false) == 0)
+            return;
         struct stat link;
         if (lstat(FSource.Name.c_str(), &link) != 0)
             Fail(FSource, errno);
-        const bool sourceIsLink = S_ISLNK(link.st_mode);
+        const bool movesLink = FKind == TTransferKind::Move && S_ISLNK(link.st_mode);
+        // The file behind the name; a link that moves may point nowhere.
         struct stat source = link;
-        if (sourceIsLink && stat(FSource.Name.c_str(), &source) != 0)
-            Fail(FSource, errno);
-        RequireRegularFile(source);
-        ResolveTarget(link, source);
-        if (FKind == TTransferKind::Move && !sourceIsLink) {
-            const int error = PutInPlace(FSource.Name, FTarget.Name, FReplace);
-            if (error == 0)
-                return;
-            if (error != EXDEV)
-                Fail(FSource, error);
+        if (S_ISLNK(link.st_mode)) {
+            struct stat pointee;
+            if (stat(FSource.Name.c_str(), &pointee) == 0)
+                source = pointee;
+            else if (!movesLink)
+                Fail(FSource, errno);
         }
-        const TFileDescriptor handle(open(FSource.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        struct stat status;
-        if (handle.Handle() < 0 || fstat(handle.Handle(), &status) != 0)
-            Fail(FSource, errno);
-        RequireRegularFile(status);
-        if (FKind == TTransferKind::Move)
-            RequireRemovableSource();
-        CopyData(handle.Handle(), status);
-        if (FKind == TTransferKind::Move)
-            RemoveSource();
+        if (!movesLink)
+            RequireRegularFile(source);
+        ResolveTarget(link, source);
+        if (FKind == TTransferKind::Copy) {
+            CopyFile();
+            return;
+        }
+        const int error = PutInPlace(FSource.Name, FTarget.Name, FReplace);
+        if (error == 0)
+            return;
+        if (error != EXDEV)
+            Fail(FSource, error);
+        RequireRemovableSource();
+        if (movesLink)
+            MakeLinkAcross();
+        else
+            CopyFile();
+        RemoveSource();
     }
 
 private:
@@ -364,6 +384,15 @@ private:
             Fail(FSource, EPERM);
     }
 
+    void CopyFile() {
+        const TFileDescriptor handle(open(FSource.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        struct stat status;
+        if (handle.Handle() < 0 || fstat(handle.Handle(), &status) != 0)
+            Fail(FSource, errno);
+        RequireRegularFile(status);
+        CopyData(handle.Handle(), status);
+    }
+
     // The data goes to a partial file beside the target, which takes the
     // target's name only once it is complete. It is on the disk first where a
     // crash could lose a file: before a move removes its source, and before
@@ -389,6 +418,32 @@ private:
             const int error = errno;
             if (!FReplace)
                 unlink(FTarget.Name.c_str());
+            Fail(FTarget, error);
+        }
+    }
+
+    // A link that moves to another file system is made anew there, with its
+    // text. Over an old target it is made under a partial name first, so that
+    // one rename replaces the old target.
+    void MakeLinkAcross() {
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = readlink(FSource.Name.c_str(), text.data(), text.size());
+        if (length < 0)
+            Fail(FSource, errno);
+        text.resize(size_t(length));
+        if (!FReplace) {
+            if (symlink(text.c_str(), FTarget.Name.c_str()) != 0)
+                Fail(FTarget, errno);
+            return;
+        }
+        const std::string prefix = PartialPrefix(FTarget.Name);
+        RemoveStalePartials(FileNameOf(prefix));
+        const std::string partial = prefix + std::string(LinkTag) + std::string(PartialSuffix);
+        if (symlink(text.c_str(), partial.c_str()) != 0)
+            Fail(FTarget, errno);
+        if (rename(partial.c_str(), FTarget.Name.c_str()) != 0) {
+            const int error = errno;
+            unlink(partial.c_str());
             Fail(FTarget, error);
         }
     }

@@ -348,7 +348,7 @@ private slots:
             row("copy missing source", FO_COPY, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
             row("move missing source", FO_MOVE, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
             row("copy a folder", FO_COPY, false, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
-            row("move a folder", FO_MOVE, false, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
+            row("move a folder across", FO_MOVE, true, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
             row("copy under a file", FO_COPY, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
             row("move under a file", FO_MOVE, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
             row("copy onto itself", FO_COPY, false, Source::File, Target::Source, none, Outcome::Failed, {"são o mesmo"});
@@ -677,40 +677,64 @@ private slots:
         QCOMPARE(StateOf(sandbox.SourcePath()).Exists, function == FO_COPY);
     }
 
-    // A link as the source stands for the file it points to: its content
-    // arrives as a regular file, a move removes the link and leaves that file
-    // where it is, within one file system as across two.
-    void aLinkAsSourceDeliversItsFile_data() {
+    // A link as the source: a move takes the link itself, within one file
+    // system as across two (where it is made anew); a copy takes the file it
+    // points to. The file it points to stays as it was.
+    void aLinkAsSourceMovesItselfAndIsCopiedThrough_data() {
+        QTest::addColumn<Disk>("disk");
         QTest::addColumn<unsigned int>("function");
         QTest::addColumn<bool>("acrossFileSystems");
-        QTest::newRow("copy") << FO_COPY << false;
-        QTest::newRow("move") << FO_MOVE << false;
-        QTest::newRow("move across") << FO_MOVE << true;
+        QTest::addColumn<bool>("oldTarget");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("copy") << Disk::Local << FO_COPY << false << false << QString();
+        QTest::newRow("move") << Disk::Local << FO_MOVE << false << false << QString();
+        QTest::newRow("move across") << Disk::Local << FO_MOVE << true << false << QString();
+        QTest::newRow("move across, replace: Sim") << Disk::Local << FO_MOVE << true << true << QString();
+        QTest::newRow("move onto FAT, which has no links") << Disk::Fat << FO_MOVE << true << false
+                                                           << "não permite essa operação";
     }
-    void aLinkAsSourceDeliversItsFile() {
+    void aLinkAsSourceMovesItselfAndIsCopiedThrough() {
+        QFETCH(Disk, disk);
         QFETCH(unsigned int, function);
         QFETCH(bool, acrossFileSystems);
-        SKIP_UNLESS_AVAILABLE(Disk::Local, acrossFileSystems);
-        Sandbox sandbox(Disk::Local, acrossFileSystems);
+        QFETCH(bool, oldTarget);
+        QFETCH(QString, failure);
+        SKIP_UNLESS_AVAILABLE(disk, acrossFileSystems);
+        Sandbox sandbox(disk, acrossFileSystems);
         QTemporaryDir outside;
         const std::string real = outside.path().toStdString() + "/real.mp3";
         QVERIFY(rename(sandbox.SourcePath().c_str(), real.c_str()) == 0);
         QVERIFY(symlink(real.c_str(), sandbox.SourcePath().c_str()) == 0);
         const FileState realBefore = StateOf(real);
-        const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
+        const std::string target = sandbox.DestinationPath() + "/Cancao.mp3";
+        if (oldTarget)
+            WriteFile(target, "antigo");
+        const std::set<std::string> destinationBefore = Tree(sandbox.DestinationPath());
 
         TScriptedPresenter presenter;
-        const Operation op = Run(function, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(target)), presenter);
+        if (oldTarget)
+            presenter.Answers = {"Sim"};
+        const Operation op = Run(function, sandbox.SourcePath(), target, presenter);
 
-        QCOMPARE(op.Result, 0);
-        QVERIFY(presenter.Boxes.empty());
         QVERIFY(StateOf(real) == realBefore);
+        if (!failure.isEmpty()) {
+            QVERIFY(op.Result != 0);
+            VerifyBoxes(presenter.Boxes, {failure});
+            QCOMPARE(QFile::symLinkTarget(QString::fromStdString(sandbox.SourcePath())).toStdString(), real);
+            QCOMPARE(Tree(sandbox.DestinationPath()), destinationBefore);
+            return;
+        }
+        QCOMPARE(op.Result, 0);
+        QCOMPARE(QFileInfo(QString::fromStdString(sandbox.SourcePath())).isSymLink(), function == FO_COPY);
+        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Cancao.mp3"});
+        if (function == FO_MOVE) {
+            QCOMPARE(QFile::symLinkTarget(QString::fromStdString(target)).toStdString(), real);
+            return;
+        }
         const FileState arrived = StateOf(target);
         QVERIFY(arrived.Content == realBefore.Content);
         QCOMPARE(arrived.Mode, realBefore.Mode);
         QCOMPARE(arrived.ModificationTime.tv_nsec, realBefore.ModificationTime.tv_nsec);
-        QCOMPARE(QFileInfo(QString::fromStdString(sandbox.SourcePath())).isSymLink(), function == FO_COPY);
-        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Canção.mp3"});
     }
 
     // While it is written the partial file is hidden, named after its target
@@ -756,8 +780,9 @@ private slots:
         QCOMPARE(Tree(folder), std::set<std::string>{name.toStdString()});
     }
 
-    // What a killed transfer left of the same target goes; a partial file
-    // still locked, another target's and a link do not.
+    // What a killed transfer left of the same target goes, a link under a
+    // partial name too (not what it points to); a partial file still locked
+    // and another target's do not.
     void stalePartialFilesOfTheTargetAreRemoved() {
         Sandbox sandbox(Disk::Local, false);
         const std::string folder = sandbox.DestinationPath() + "/";
@@ -767,7 +792,7 @@ private slots:
         WriteFile(folder + ".Canção.mp3.AbCdEf.partial", "morto");
         WriteFile(folder + ".Canção.mp3.LiVeXx.partial", "vivo");
         WriteFile(folder + ".Outro.mp3.AbCdEf.partial", "outro");
-        QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.LiNkXx.partial").c_str()) == 0);
+        QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.symlnk.partial").c_str()) == 0);
         const int live = open((folder + ".Canção.mp3.LiVeXx.partial").c_str(), O_RDONLY | O_CLOEXEC);
         QVERIFY(live >= 0 && flock(live, LOCK_EX) == 0);
         const std::shared_ptr<void> release(nullptr, [&](void *) { close(live); });
@@ -775,8 +800,7 @@ private slots:
         TScriptedPresenter presenter;
         QCOMPARE(Run(FO_COPY, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(folder + "Canção.mp3")), presenter).Result, 0);
         QCOMPARE(Tree(folder.substr(0, folder.size() - 1)),
-                 (std::set<std::string>{"Canção.mp3", ".Canção.mp3.LiVeXx.partial", ".Outro.mp3.AbCdEf.partial",
-                                        ".Canção.mp3.LiNkXx.partial"}));
+                 (std::set<std::string>{"Canção.mp3", ".Canção.mp3.LiVeXx.partial", ".Outro.mp3.AbCdEf.partial"}));
         QCOMPARE(StateOf(elsewhere).Content, std::string("fora"));
     }
 
