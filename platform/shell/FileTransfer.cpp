@@ -27,6 +27,7 @@ constexpr size_t PartialTagSize = 6; // the XXXXXX that mkostemps fills in
 // The tag of a link made under a partial name, which lives only until its rename.
 constexpr std::string_view LinkTag = "symlnk";
 static_assert(LinkTag.size() == PartialTagSize);
+constexpr size_t PartialOverhead = 2 + PartialTagSize + PartialSuffix.size(); // ".", "." and the tag
 
 // Thrown once the user has been told or has declined; unwinding cleans up.
 struct TStop {
@@ -107,13 +108,11 @@ int PutInPlace(const std::string &from, const std::string &to, bool replace) {
 }
 
 // "<folder>/.<name>.", the name cut at a character's start where the tag
-// and the suffix would take the partial file's name over the folder's limit.
-std::string PartialPrefix(const std::string &target) {
+// and the suffix would take the partial file's name over the limit.
+std::string PartialPrefix(const std::string &target, size_t limit) {
     const std::string folder = FolderOf(target);
     std::string name = FileNameOf(target);
-    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t overhead = 2 + PartialTagSize + PartialSuffix.size();
-    const size_t room = size_t(limit > long(overhead) && limit < NAME_MAX ? limit : NAME_MAX) - overhead;
+    const size_t room = limit - PartialOverhead;
     if (name.size() > room) {
         size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
@@ -123,6 +122,16 @@ std::string PartialPrefix(const std::string &target) {
     return (folder == "/" ? "" : folder) + "/." + name + ".";
 }
 
+// The limit a partial name keeps to. Most file systems take names of 255
+// bytes; the folder's own limit is asked for only once a name was refused
+// (eCryptfs takes 143).
+size_t NameLimit(const std::string &target, bool refused) {
+    if (!refused)
+        return NAME_MAX;
+    const long limit = pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+    return limit > long(PartialOverhead) && limit < NAME_MAX ? size_t(limit) : NAME_MAX;
+}
+
 // The file a copy is written to, hidden beside its target and named after it
 // (".Nome.mp3.<random>.partial"), so that one left by a crash tells what it
 // was. It is locked while it is written, so that a later transfer to the same
@@ -130,12 +139,17 @@ std::string PartialPrefix(const std::string &target) {
 // place.
 class TPartialFile {
 public:
-    explicit TPartialFile(const std::string &prefix) {
-        const std::string pattern = prefix + std::string(PartialTagSize, 'X') + std::string(PartialSuffix);
-        do {
-            FName = pattern;
-            FHandle = mkostemps(FName.data(), int(PartialSuffix.size()), O_CLOEXEC);
-        } while (FHandle >= 0 && !Locked());
+    explicit TPartialFile(const std::string &target) {
+        for (const bool refused : {false, true}) {
+            FPrefix = PartialPrefix(target, NameLimit(target, refused));
+            const std::string pattern = FPrefix + std::string(PartialTagSize, 'X') + std::string(PartialSuffix);
+            do {
+                FName = pattern;
+                FHandle = mkostemps(FName.data(), int(PartialSuffix.size()), O_CLOEXEC);
+            } while (FHandle >= 0 && !Locked());
+            if (FHandle >= 0 || errno != ENAMETOOLONG)
+                return;
+        }
     }
     TPartialFile(const TPartialFile &) = delete;
     TPartialFile &operator=(const TPartialFile &) = delete;
@@ -149,6 +163,8 @@ public:
     // Below 0, with errno set, when the file could not be made.
     int Handle() const { return FHandle; }
     const std::string &Name() const { return FName; }
+    // "<folder>/.<name>.", as the name begins.
+    const std::string &Prefix() const { return FPrefix; }
     void Placed() { FPlaced = true; }
     // A failing close is a failed write. The lock goes with the handle.
     bool Close() {
@@ -170,8 +186,9 @@ private:
         return false;
     }
 
+    std::string FPrefix;
     std::string FName;
-    int FHandle;
+    int FHandle = -1;
     bool FPlaced = false;
 };
 
@@ -399,11 +416,10 @@ private:
     // it replaces an existing target. A copy to a new name loses nothing, its
     // source stays, so it leaves the writing to the system, as cp does.
     void CopyData(int source, const struct stat &status) {
-        const std::string prefix = PartialPrefix(FTarget.Name);
-        RemoveStalePartials(FileNameOf(prefix));
-        TPartialFile partial(prefix);
+        TPartialFile partial(FTarget.Name);
         if (partial.Handle() < 0)
             Fail(FTarget, errno);
+        RemoveStalePartials(partial.Prefix(), FileNameOf(partial.Name()));
         CopyContent(source, partial.Handle(), status.st_size);
         KeepMetadata(partial.Handle(), status);
         const bool durable = FKind == TTransferKind::Move || FReplace;
@@ -436,11 +452,16 @@ private:
                 Fail(FTarget, errno);
             return;
         }
-        const std::string prefix = PartialPrefix(FTarget.Name);
-        RemoveStalePartials(FileNameOf(prefix));
-        const std::string partial = prefix + std::string(LinkTag) + std::string(PartialSuffix);
-        if (symlink(text.c_str(), partial.c_str()) != 0)
-            Fail(FTarget, errno);
+        std::string partial;
+        for (const bool refused : {false, true}) {
+            const std::string prefix = PartialPrefix(FTarget.Name, NameLimit(FTarget.Name, refused));
+            RemoveStalePartials(prefix, {});
+            partial = prefix + std::string(LinkTag) + std::string(PartialSuffix);
+            if (symlink(text.c_str(), partial.c_str()) == 0)
+                break;
+            if (errno != ENAMETOOLONG || refused)
+                Fail(FTarget, errno);
+        }
         if (rename(partial.c_str(), FTarget.Name.c_str()) != 0) {
             const int error = errno;
             unlink(partial.c_str());
@@ -448,7 +469,10 @@ private:
         }
     }
 
-    void RemoveStalePartials(const std::string &prefix) {
+    // Those of the target's partial files (their names begin with the
+    // prefix) that a killed run left, but for this run's own.
+    void RemoveStalePartials(const std::string &prefix, const std::string &own) {
+        const std::string start = FileNameOf(prefix);
         const TPath folder(FolderOf(FTarget.Ansi));
         const std::unique_ptr<DIR, int (*)(DIR *)> entries(opendir(folder.Name.c_str()), closedir);
         if (!entries)
@@ -462,8 +486,8 @@ private:
                 return;
             }
             const std::string_view name = entry->d_name;
-            if (name.size() == prefix.size() + PartialTagSize + PartialSuffix.size() && name.starts_with(prefix) &&
-                name.ends_with(PartialSuffix))
+            if (name.size() == start.size() + PartialTagSize + PartialSuffix.size() && name.starts_with(start) &&
+                name.ends_with(PartialSuffix) && name != own)
                 RemoveIfStale(dirfd(entries.get()), entry->d_name);
         }
     }
