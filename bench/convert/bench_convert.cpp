@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Bench.h"
 #include "Fixture.h"
+#include "MountedDisk.h"
 
 #include <QDir>
 #include <QEvent>
@@ -20,6 +21,8 @@ namespace {
 constexpr int CopyRounds = 5;
 constexpr int CopyFiles = 200;
 constexpr size_t CopySize = 4 << 20;
+constexpr int NtfsCopyFiles = 50;
+constexpr int NtfsMegabytes = 320;
 
 void WriteFile(const std::string &path, const std::string &content) {
     const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -41,9 +44,10 @@ struct TBench : TConverterFixture {
     std::vector<std::string> Sources, Targets; // row by row
     std::unique_ptr<TEventCounter> Paints;
 
-    TBench(const std::string &work, const std::string &name, int n, size_t size) {
+    // The destination in the work folder, or on another disk.
+    TBench(const std::string &work, const std::string &name, int n, size_t size, const std::string &disk = {}) {
         Origem = EmptyFolder(work + "/" + name + "/origem");
-        Destino = EmptyFolder(work + "/" + name + "/destino");
+        Destino = EmptyFolder((disk.empty() ? work + "/" + name : disk) + "/destino");
         const std::string content(size, 'v');
         for (int i = 1; i <= n; ++i) {
             Sources.push_back(Origem + "/" + SpotOf(i) + ".mp3");
@@ -132,11 +136,11 @@ double Cp(const std::vector<std::string> &files, const std::string &folder) {
     });
 }
 
-void BenchCopy(const std::string &work) {
-    TBench bench(work, "copy", CopyFiles, CopySize);
+void BenchCopy(const std::string &work, const std::string &what, int files, const std::string &disk = {}) {
+    TBench bench(work, "copy", files, CopySize, disk);
     bench.ToggleConservar();
     std::vector<std::string> cpTargets;
-    for (int i = 1; i <= CopyFiles; ++i)
+    for (int i = 1; i <= files; ++i)
         cpTargets.push_back(bench.Destino + "/" + SpotOf(i) + ".mp3");
     sync();
     const TMedians times = Alternate(
@@ -152,8 +156,19 @@ void BenchCopy(const std::string &work) {
             RemoveAll(cpTargets);
             return time;
         });
-    PrintTimes("Converter Tudo, copy 4 MB files", CopyFiles, times.Ours, "(cp -- files... dir)",
-               times.Baseline, "≤ 1.11 (0.9 × cp's throughput)");
+    PrintTimes(what, files, times.Ours, "(cp -- files... dir)", times.Baseline, "≤ 1.11 (0.9 × cp's throughput)");
+}
+
+// The disk a station carries its audio on, through ntfs-3g, from the work folder.
+void BenchCopyOntoNtfs(const std::string &work) {
+    const std::string what = "Converter Tudo, copy onto an NTFS disk";
+    const TMountedDisk disk(TDiskKind::Ntfs, NtfsMegabytes);
+    if (!disk.Unavailable().empty()) {
+        std::printf("| %s | %d | — | skipped: %s | — | ≤ 1.11 |\n", what.c_str(), NtfsCopyFiles,
+                    disk.Unavailable().c_str());
+        return;
+    }
+    BenchCopy(work, what, NtfsCopyFiles, disk.Path());
 }
 } // namespace
 
@@ -164,6 +179,7 @@ int main(int argc, char **argv) {
     // The larger run is quieter and takes long.
     BenchMove(work, 10000, 9);
     BenchMove(work, 100000, 5);
-    BenchCopy(work);
+    BenchCopy(work, "Converter Tudo, copy 4 MB files", CopyFiles);
+    BenchCopyOntoNtfs(work);
     return 0;
 }

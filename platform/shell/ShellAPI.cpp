@@ -1,5 +1,6 @@
 #include "ShellAPI.h"
 
+#include "Application.h"
 #include "FileTransfer.h"
 
 #include <cstring>
@@ -21,7 +22,9 @@ std::optional<std::string_view> SingleEntry(const char *list) {
 }
 } // namespace
 
-int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp) {
+int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp) { return SHFileOperationA(lpFileOp, Application->Presenter()); }
+
+int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp, TPresenter &presenter) {
     if (!lpFileOp || !lpFileOp->pFrom || !lpFileOp->pTo)
         return ResultFailed;
     lpFileOp->fAnyOperationsAborted = 0;
@@ -32,7 +35,7 @@ int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp) {
     if (!source || !target)
         return ResultFailed;
     const TTransferKind kind = lpFileOp->wFunc == FO_COPY ? TTransferKind::Copy : TTransferKind::Move;
-    switch (TransferFile({kind, *source, *target})) {
+    switch (TransferFile({kind, *source, *target, presenter})) {
     case TTransferOutcome::Done:
         return 0;
     case TTransferOutcome::Aborted:

@@ -16,7 +16,12 @@ struct SHFILEOPSTRUCTA {
 constexpr unsigned int FO_MOVE = 1, FO_COPY = 2;
 constexpr unsigned short FOF_ALLOWUNDO = 0x0040;
 
+class TPresenter;
+
 // 0 on success. Nonzero when the user declined or cancelled, after an error
 // that was shown to the user, and, without a box, for a request that is not
-// one move or copy of one source to one target.
+// one move or copy of one source to one target. The questions, errors and
+// progress go through the application's presenter.
 int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp);
+// The same through the given presenter.
+int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp, TPresenter &presenter);

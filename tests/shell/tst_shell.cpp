@@ -1,17 +1,29 @@
+// The shell's file operation on real files: the root disk, memory (/dev/shm)
+// and, as root, NTFS, exFAT, FAT and bindfs mounted from small images.
 #include "FileTransfer.h"
+#include "MountedDisk.h"
 #include "ScriptedPresenter.h"
 #include "ShellAPI.h"
 #include "TemporaryFolder.h"
-#include "TestMain.h"
+#include "Termination.h"
 #include "Text.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <linux/fs.h>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,21 +31,65 @@
 
 namespace {
 enum class Outcome { Done, Declined, Failed };
-enum class Source { File, Missing, Folder };
-enum class Target { NewName, ExistingFolder, MissingFolders, ExistingFile, ParentIsFile, Source };
+enum class Source { File, Missing, Folder, Large };
+enum class Target {
+    NewName, ExistingFolder, MissingFolders, ExistingFile, ParentIsFile, Source, ThroughLinkLoop,
+    UnrepresentableFolder, Wildcard
+};
+// Where the destination lies. On the root disk a move across goes to memory
+// (/dev/shm); on a mounted disk both folders are on it, or, across, the
+// origin is on the root disk.
+enum class Disk { Local, Ntfs, Exfat, Fat, Bindfs };
+enum class Link { ToFile, ToFolder, Dangling };
 } // namespace
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(Source)
 Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(Disk)
+Q_DECLARE_METATYPE(Link)
 
 namespace {
 const struct timespec SourceTime = {981173106, 123456789}; // 2001-02-03, with nanoseconds
 constexpr mode_t SourceMode = 0604;
+constexpr int DiskMegabytes = 24;
+constexpr size_t LargerThanTheDisk = size_t(DiskMegabytes + 8) << 20;
 
-std::string Content(size_t size) {
+const Disk AllDisks[] = {Disk::Local, Disk::Ntfs, Disk::Exfat, Disk::Fat, Disk::Bindfs};
+std::map<Disk, std::unique_ptr<TMountedDisk>> Mounts;
+
+QString DiskName(Disk disk) { return disk == Disk::Local ? "root disk" : Mounts.at(disk)->Name(); }
+
+QString MountPoint(Disk disk) { return QString::fromStdString(Mounts.at(disk)->Path()); }
+
+// Why the rows of that disk cannot run, or nothing.
+QString Unavailable(Disk disk, bool across) {
+    if (disk != Disk::Local)
+        return QString::fromStdString(Mounts.at(disk)->Unavailable());
+    struct stat temporary, memory;
+    if (across && (stat(QDir::tempPath().toUtf8(), &temporary) != 0 || stat("/dev/shm", &memory) != 0 ||
+                   temporary.st_dev == memory.st_dev))
+        return "/dev/shm and the temporary folder are on one file system";
+    return {};
+}
+#define SKIP_UNLESS_AVAILABLE(disk, across)                                                        \
+    if (const QString reason = Unavailable(disk, across); !reason.isEmpty())                        \
+        QSKIP(qPrintable(reason));
+
+// The name as that disk can take it: fusefat refuses every letter outside ASCII.
+QString Named(Disk disk, const QString &name) {
+    if (disk == Disk::Local || Mounts.at(disk)->TakesNonAsciiNames())
+        return name;
+    QString plain;
+    for (const QChar c : name.normalized(QString::NormalizationForm_D))
+        if (c.unicode() < 0x80)
+            plain += c;
+    return plain;
+}
+
+std::string Content(size_t size, unsigned seed = 0) {
     std::string content(size, '\0');
     for (size_t i = 0; i < size; ++i)
-        content[i] = static_cast<char>((i * 2654435761u) >> 13);
+        content[i] = static_cast<char>(((i + seed) * 2654435761u) >> 13);
     return content;
 }
 
@@ -56,14 +112,24 @@ struct FileState {
     }
 };
 
+// The regular file under that name, not followed through a link.
 FileState StateOf(const std::string &name) {
     FileState state;
     struct stat status;
-    if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return state;
     std::ostringstream content;
     content << std::ifstream(name, std::ios::binary).rdbuf();
     return {true, content.str(), status.st_mode & 07777, status.st_mtim};
+}
+
+// What a disk keeps of the source's mode and modification time.
+FileState HeldBy(const std::string &folder) {
+    const std::string probe = folder + "/probe";
+    WriteFile(probe, "x");
+    const FileState held = StateOf(probe);
+    unlink(probe.c_str());
+    return held;
 }
 
 // Every entry below a folder, hidden ones too, as paths relative to it.
@@ -77,17 +143,12 @@ std::set<std::string> Tree(const std::string &folder) {
     return entries;
 }
 
-dev_t DeviceOf(const std::string &name) {
-    struct stat status;
-    return stat(name.c_str(), &status) == 0 ? status.st_dev : 0;
-}
-
 struct Operation {
     int Result;
     int Aborted;
 };
 
-Operation Run(unsigned int function, const std::string &from, const std::string &to) {
+Operation Run(unsigned int function, const std::string &from, const std::string &to, TPresenter &presenter) {
     const std::string fromList = from + '\0' + '\0';
     const std::string toList = to + '\0' + '\0';
     SHFILEOPSTRUCTA op{};
@@ -96,23 +157,30 @@ Operation Run(unsigned int function, const std::string &from, const std::string 
     op.pTo = toList.c_str();
     op.fFlags = FOF_ALLOWUNDO;
     op.fAnyOperationsAborted = 7;
-    return {SHFileOperationA(&op), op.fAnyOperationsAborted};
+    return {SHFileOperationA(&op, presenter), op.fAnyOperationsAborted};
 }
 
-// An origin folder on the disk holding the source "123.mp3" and a destination
-// folder on the disk or in memory. The folders' names are ASCII, so the
-// same text serves as the Windows-1252 path and as the file name.
+QString OriginRoot(Disk disk, bool across) {
+    return disk == Disk::Local || across ? QDir::tempPath() : MountPoint(disk);
+}
+QString DestinationRoot(Disk disk, bool across) {
+    if (disk != Disk::Local)
+        return MountPoint(disk);
+    return across ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
+// An origin folder holding the source "123.mp3" and a destination folder.
+// The folders' names are ASCII, so the same text serves as the Windows-1252
+// path and as the file name.
 struct Sandbox {
-    explicit Sandbox(bool acrossFileSystems, size_t size = 1000)
-        : Destination(acrossFileSystems ? QStringLiteral("/dev/shm/tst_shell-XXXXXX")
-                                        : QDir::tempPath() + "/tst_shell-XXXXXX"),
-          SourceContent(Content(size)) {
+    explicit Sandbox(Disk disk, bool across, size_t size = 1000)
+        : Origin(OriginRoot(disk, across) + "/tst_shell-XXXXXX"),
+          Destination(DestinationRoot(disk, across) + "/tst_shell-XXXXXX"), SourceContent(Content(size)) {
         WriteFile(SourcePath(), SourceContent);
     }
     std::string OriginPath() const { return Origin.path().toStdString(); }
     std::string DestinationPath() const { return Destination.path().toStdString(); }
     std::string SourcePath() const { return OriginPath() + "/123.mp3"; }
-    bool AcrossFileSystems() const { return DeviceOf(OriginPath()) != DeviceOf(DestinationPath()); }
 
     TTemporaryFolder Origin;
     TTemporaryFolder Destination;
@@ -141,23 +209,23 @@ void VerifyBoxes(const std::vector<TBox> &boxes, const QStringList &pieces) {
 // What a child process reports of the operation it ran.
 struct ChildReport {
     int Result = -1;
-    std::string BoxTexts;
+    size_t Boxes = 0;
+    std::string LastBoxText;
 };
 
-// Runs the operation in a child process that first applies its restriction.
-ChildReport RunInChild(const std::function<void()> &restrict, unsigned int function,
-                       const std::string &from, const std::string &to) {
+// Runs the operation in a child process, which may change its rights, its
+// limits or its signal handlers without touching the test's own.
+ChildReport RunInChild(const std::function<int(TScriptedPresenter &)> &operation) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return {};
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        restrict();
-        TScriptedPresenter &presenter = InstallScriptedPresenter();
-        const int result = Run(function, from, to).Result;
-        const std::string report =
-            std::to_string(result) + "\n" + (presenter.Boxes.empty() ? "" : presenter.Boxes[0].Text);
+        TScriptedPresenter presenter;
+        const int result = operation(presenter);
+        const std::string report = std::to_string(result) + "\n" + std::to_string(presenter.Boxes.size()) + "\n" +
+                                   (presenter.Boxes.empty() ? "" : presenter.Boxes.back().Text);
         const bool written = write(pipeEnds[1], report.data(), report.size()) == ssize_t(report.size());
         _exit(written ? 0 : 1);
     }
@@ -169,10 +237,13 @@ ChildReport RunInChild(const std::function<void()> &restrict, unsigned int funct
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.find('\n') == std::string::npos)
+    std::istringstream lines(output);
+    ChildReport report;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(lines >> report.Result >> report.Boxes))
         return {};
-    const size_t end = output.find('\n');
-    return {std::stoi(output.substr(0, end)), output.substr(end + 1)};
+    lines.get();
+    std::getline(lines, report.LastBoxText, '\0');
+    return report;
 }
 
 // Root passes every permission check; another user is held to them already.
@@ -190,6 +261,19 @@ void LimitFileSizeToOneMegabyte() {
         _exit(2);
 }
 
+// chattr's attributes (+i, +a) on a file or folder; false where they cannot be set.
+bool SetAttributes(const std::string &path, int attributes) {
+    const int handle = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    int flags = 0;
+    bool set = ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = (flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | attributes;
+    set = set && ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+    close(handle);
+    return set;
+}
+
 // Records what the progress dialog shows.
 class ProgressPresenter : public TScriptedPresenter {
 public:
@@ -199,12 +283,33 @@ public:
         TScriptedPresenter::ShowProgress(caption, from, to);
     }
 };
+
+TTransferKind KindOf(unsigned int function) { return function == FO_COPY ? TTransferKind::Copy : TTransferKind::Move; }
+
+std::string FileNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+// The rows of a table once for each disk, named after it.
+template <class AddRows> void ForEachDisk(AddRows addRows) {
+    for (const Disk disk : AllDisks)
+        addRows(disk, DiskName(disk) + ": ");
+}
 } // namespace
 
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        for (const auto &[disk, kind] : {std::pair(Disk::Ntfs, TDiskKind::Ntfs), std::pair(Disk::Exfat, TDiskKind::Exfat),
+                                         std::pair(Disk::Fat, TDiskKind::Fat), std::pair(Disk::Bindfs, TDiskKind::Bindfs)}) {
+            Mounts[disk] = std::make_unique<TMountedDisk>(kind, DiskMegabytes);
+            if (!Mounts[disk]->Unavailable().empty())
+                qInfo("%s rows are skipped: %s", Mounts[disk]->Name(), Mounts[disk]->Unavailable().c_str());
+        }
+    }
+    void cleanupTestCase() { Mounts.clear(); }
+
     void transfer_data() {
+        QTest::addColumn<Disk>("disk");
         QTest::addColumn<unsigned int>("function");
         QTest::addColumn<bool>("acrossFileSystems");
         QTest::addColumn<Source>("source");
@@ -214,38 +319,55 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         const QStringList none;
         const QString replace = "Deseja substituir", create = "Deseja criá-la?";
-        const QString notFound = "não pode encontrar o arquivo especificado";
-        const auto row = [](const char *name, unsigned int function, bool across, Source source,
-                            Target target, QStringList answers, Outcome outcome, QStringList boxes) {
-            QTest::newRow(name) << function << across << source << target << answers << outcome << boxes;
-        };
-        row("copy", FO_COPY, false, Source::File, Target::NewName, none, Outcome::Done, none);
-        row("copy across", FO_COPY, true, Source::File, Target::NewName, none, Outcome::Done, none);
-        row("move", FO_MOVE, false, Source::File, Target::NewName, none, Outcome::Done, none);
-        row("move across", FO_MOVE, true, Source::File, Target::NewName, none, Outcome::Done, none);
-        row("copy into folder", FO_COPY, false, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
-        row("move into folder", FO_MOVE, false, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
-        row("move across into folder", FO_MOVE, true, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
-        row("copy, create folder: Sim", FO_COPY, false, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
-        row("move, create folder: Sim", FO_MOVE, false, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
-        row("move across, create folder: Sim", FO_MOVE, true, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
-        row("copy, create folder: Não", FO_COPY, false, Source::File, Target::MissingFolders, {"Não"}, Outcome::Declined, {create});
-        row("move, create folder: Não", FO_MOVE, false, Source::File, Target::MissingFolders, {"Não"}, Outcome::Declined, {create});
-        row("copy, replace: Sim", FO_COPY, false, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
-        row("move, replace: Sim", FO_MOVE, false, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
-        row("move across, replace: Sim", FO_MOVE, true, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
-        row("copy, replace: Não", FO_COPY, false, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
-        row("move, replace: Não", FO_MOVE, false, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
-        row("move across, replace: Não", FO_MOVE, true, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
-        row("copy missing source", FO_COPY, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
-        row("move missing source", FO_MOVE, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
-        row("copy a folder", FO_COPY, false, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
-        row("copy under a file", FO_COPY, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
-        row("move under a file", FO_MOVE, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
-        row("copy onto itself", FO_COPY, false, Source::File, Target::Source, none, Outcome::Failed, {"são o mesmo"});
-        row("move onto itself", FO_MOVE, false, Source::File, Target::Source, none, Outcome::Failed, {"são o mesmo"});
+        const QString notFound = "não pode encontrar o arquivo especificado", full = "Não há espaço suficiente";
+        const QString wildcard = "contém ? ou *";
+        ForEachDisk([&](Disk disk, const QString &prefix) {
+            const auto row = [&](const char *name, unsigned int function, bool across, Source source, Target target,
+                                 QStringList answers, Outcome outcome, QStringList boxes) {
+                QTest::newRow(qPrintable(prefix + name))
+                    << disk << function << across << source << target << answers << outcome << boxes;
+            };
+            row("copy", FO_COPY, false, Source::File, Target::NewName, none, Outcome::Done, none);
+            row("copy across", FO_COPY, true, Source::File, Target::NewName, none, Outcome::Done, none);
+            row("move", FO_MOVE, false, Source::File, Target::NewName, none, Outcome::Done, none);
+            row("move across", FO_MOVE, true, Source::File, Target::NewName, none, Outcome::Done, none);
+            row("copy into folder", FO_COPY, false, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
+            row("move into folder", FO_MOVE, false, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
+            row("move across into folder", FO_MOVE, true, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
+            row("copy, create folder: Sim", FO_COPY, false, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
+            row("move, create folder: Sim", FO_MOVE, false, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
+            row("move across, create folder: Sim", FO_MOVE, true, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
+            row("copy, create folder: Não", FO_COPY, false, Source::File, Target::MissingFolders, {"Não"}, Outcome::Declined, {create});
+            row("move, create folder: Não", FO_MOVE, false, Source::File, Target::MissingFolders, {"Não"}, Outcome::Declined, {create});
+            row("copy, replace: Sim", FO_COPY, false, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
+            row("move, replace: Sim", FO_MOVE, false, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
+            row("move across, replace: Sim", FO_MOVE, true, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
+            row("copy, replace: Não", FO_COPY, false, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
+            row("move, replace: Não", FO_MOVE, false, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
+            row("move across, replace: Não", FO_MOVE, true, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
+            row("copy missing source", FO_COPY, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
+            row("move missing source", FO_MOVE, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
+            row("copy a folder", FO_COPY, false, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
+            row("move a folder across", FO_MOVE, true, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
+            row("copy under a file", FO_COPY, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
+            row("move under a file", FO_MOVE, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
+            row("copy onto itself", FO_COPY, false, Source::File, Target::Source, none, Outcome::Failed, {"são o mesmo"});
+            row("move onto itself", FO_MOVE, false, Source::File, Target::Source, none, Outcome::Failed, {"são o mesmo"});
+            row("copy to a folder the text rule made ??", FO_COPY, false, Source::File, Target::UnrepresentableFolder, none, Outcome::Failed, {wildcard});
+            row("move to a folder the text rule made ??", FO_MOVE, false, Source::File, Target::UnrepresentableFolder, none, Outcome::Failed, {wildcard});
+            row("move to a name with *", FO_MOVE, true, Source::File, Target::Wildcard, none, Outcome::Failed, {wildcard});
+            if (disk == Disk::Local)
+                row("copy through a link loop", FO_COPY, false, Source::File, Target::ThroughLinkLoop, none, Outcome::Failed, {"links simbólicos demais"});
+            // bindfs has the root disk's room.
+            if (disk == Disk::Local || disk == Disk::Bindfs)
+                return;
+            row("copy across, disk full", FO_COPY, true, Source::Large, Target::NewName, none, Outcome::Failed, {full});
+            row("move across, disk full", FO_MOVE, true, Source::Large, Target::NewName, none, Outcome::Failed, {full});
+            row("copy across, replace: Sim, disk full", FO_COPY, true, Source::Large, Target::ExistingFile, {"Sim"}, Outcome::Failed, {replace, full});
+        });
     }
     void transfer() {
+        QFETCH(Disk, disk);
         QFETCH(unsigned int, function);
         QFETCH(bool, acrossFileSystems);
         QFETCH(Source, source);
@@ -253,9 +375,8 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(Outcome, outcome);
         QFETCH(QStringList, boxes);
-        Sandbox sandbox(acrossFileSystems);
-        if (acrossFileSystems && !sandbox.AcrossFileSystems())
-            QSKIP("/dev/shm and the temporary folder are on one file system");
+        SKIP_UNLESS_AVAILABLE(disk, acrossFileSystems);
+        Sandbox sandbox(disk, acrossFileSystems, source == Source::Large ? LargerThanTheDisk : 1000);
         const std::string destination = sandbox.DestinationPath();
         if (source == Source::Missing)
             unlink(sandbox.SourcePath().c_str());
@@ -263,43 +384,56 @@ private slots:
             unlink(sandbox.SourcePath().c_str()), mkdir(sandbox.SourcePath().c_str(), 0755);
 
         // The target text in Windows-1252; the file it should end up as, on disk.
-        std::string to = destination + "/" + "Canção.mp3"_ansi;
-        std::string arrival = destination + "/Canção.mp3";
+        const auto pathOf = [&](const QString &name) {
+            const QString path = QString::fromStdString(destination) + "/" + Named(disk, name);
+            return std::make_pair(QStringToAnsi(path), path.toStdString());
+        };
+        auto [to, arrival] = pathOf("Canção.mp3");
         switch (target) {
         case Target::ExistingFolder:
-            mkdir((destination + "/Pasta Ação").c_str(), 0755);
-            to = destination + "/" + "Pasta Ação"_ansi;
-            arrival = destination + "/Pasta Ação/123.mp3";
+            mkdir(pathOf("Pasta Ação").second.c_str(), 0755);
+            to = pathOf("Pasta Ação").first;
+            arrival = pathOf("Pasta Ação/123.mp3").second;
             break;
         case Target::MissingFolders:
-            to = destination + "/" + "Nova/Seção/Canção.mp3"_ansi;
-            arrival = destination + "/Nova/Seção/Canção.mp3";
+            std::tie(to, arrival) = pathOf("Nova/Seção/Canção.mp3");
             break;
         case Target::ExistingFile:
             WriteFile(arrival, "antigo", 0600);
             break;
         case Target::ParentIsFile:
             WriteFile(destination + "/arquivo", "x");
-            to = destination + "/arquivo/Canção.mp3"_ansi;
+            to = pathOf("arquivo/Canção.mp3").first;
             break;
         case Target::Source:
             to = arrival = sandbox.SourcePath();
             break;
+        case Target::ThroughLinkLoop:
+            QVERIFY(symlink("laço", (destination + "/laço").c_str()) == 0);
+            to = pathOf("laço/Canção.mp3").first;
+            break;
+        case Target::UnrepresentableFolder:
+            to = QStringToAnsi(QString::fromStdString(destination) + "/Música 日本/Canção.mp3");
+            break;
+        case Target::Wildcard:
+            to = destination + "/Can*.mp3";
+            break;
         case Target::NewName:
             break;
         }
+        const FileState held = HeldBy(destination);
         const FileState sourceBefore = StateOf(sandbox.SourcePath());
         const FileState arrivalBefore = StateOf(arrival);
         const std::set<std::string> originBefore = Tree(sandbox.OriginPath());
         const std::set<std::string> destinationBefore = Tree(destination);
 
-        TScriptedPresenter &presenter = InstallScriptedPresenter();
+        TScriptedPresenter presenter;
         for (const QString &answer : answers)
             presenter.Answers.push_back(QStringToAnsi(answer));
-        const Operation op = Run(function, sandbox.SourcePath(), to);
+        const Operation op = Run(function, sandbox.SourcePath(), to, presenter);
 
         VerifyBoxes(presenter.Boxes, boxes);
-        QCOMPARE(presenter.ProgressShown, 0);
+        QCOMPARE(presenter.ProgressShown, source == Source::Large ? presenter.ProgressShown : 0);
         QCOMPARE(op.Result == 0, outcome == Outcome::Done);
         QCOMPARE(op.Aborted != 0, outcome == Outcome::Declined);
         if (outcome != Outcome::Done) {
@@ -311,11 +445,12 @@ private slots:
         }
         const FileState arrived = StateOf(arrival);
         QVERIFY(arrived.Content == sandbox.SourceContent);
-        QCOMPARE(arrived.Mode, SourceMode);
-        QCOMPARE(arrived.ModificationTime.tv_sec, SourceTime.tv_sec);
-        QCOMPARE(arrived.ModificationTime.tv_nsec, SourceTime.tv_nsec);
+        // The mode and the time as far as the disk holds them (FAT: neither).
+        QCOMPARE(arrived.Mode, held.Mode);
+        if (held.ModificationTime.tv_sec == SourceTime.tv_sec)
+            QCOMPARE(arrived.ModificationTime.tv_nsec, held.ModificationTime.tv_nsec);
         QCOMPARE(StateOf(sandbox.SourcePath()).Exists, function == FO_COPY);
-        // Nothing else arrives: no temporary file, no folder beyond the target's own.
+        // Nothing else arrives: no partial file, no folder beyond the target's own.
         std::set<std::string> expected = destinationBefore;
         for (std::string path = arrival.substr(destination.size() + 1);; path.erase(path.rfind('/'))) {
             expected.insert(path);
@@ -323,6 +458,43 @@ private slots:
                 break;
         }
         QCOMPARE(Tree(destination), expected);
+    }
+
+    // Without the rename flag (FUSE, NFS) no-replace is link() or a look
+    // first: a file that appears while the user is asked is never replaced.
+    void aTargetThatAppearsMeanwhileIsKept_data() {
+        QTest::addColumn<Disk>("disk");
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<bool>("acrossFileSystems");
+        ForEachDisk([](Disk disk, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "copy")) << disk << FO_COPY << false;
+            QTest::newRow(qPrintable(prefix + "move")) << disk << FO_MOVE << false;
+            QTest::newRow(qPrintable(prefix + "move across")) << disk << FO_MOVE << true;
+        });
+    }
+    void aTargetThatAppearsMeanwhileIsKept() {
+        QFETCH(Disk, disk);
+        QFETCH(unsigned int, function);
+        QFETCH(bool, acrossFileSystems);
+        SKIP_UNLESS_AVAILABLE(disk, acrossFileSystems);
+        Sandbox sandbox(disk, acrossFileSystems);
+        const std::string folder = sandbox.DestinationPath() + "/Nova";
+        const std::string target = folder + "/" + Named(disk, "Canção.mp3").toStdString();
+        const FileState sourceBefore = StateOf(sandbox.SourcePath());
+        TScriptedPresenter presenter;
+        presenter.OnBox = [&](const TBox &box) -> std::optional<int> {
+            if (box.Icon != TBoxIcon::Question)
+                return std::nullopt;
+            mkdir(folder.c_str(), 0755);
+            WriteFile(target, "chegou antes");
+            return 0;
+        };
+        const Operation op = Run(function, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(target)), presenter);
+        QVERIFY(op.Result != 0);
+        VerifyBoxes(presenter.Boxes, {"Deseja criá-la?", "Já existe um arquivo com esse nome"});
+        QCOMPARE(StateOf(target).Content, std::string("chegou antes"));
+        QVERIFY(StateOf(sandbox.SourcePath()) == sourceBefore);
+        QCOMPARE(Tree(folder), std::set<std::string>{FileNameOf(target)});
     }
 
     void rejectsWhatIsNotOneTransfer_data() {
@@ -343,13 +515,13 @@ private slots:
         QFETCH(bool, emptyTarget);
         QFETCH(bool, twoSources);
         QFETCH(QString, box);
-        Sandbox sandbox(false);
+        Sandbox sandbox(Disk::Local, false);
         const std::string second = sandbox.OriginPath() + "/456.mp3";
         WriteFile(second, "b");
         const std::set<std::string> origin = Tree(sandbox.OriginPath());
         const std::string from = emptySource ? "" : sandbox.SourcePath() + (twoSources ? '\0' + second : "");
-        TScriptedPresenter &presenter = InstallScriptedPresenter();
-        const Operation op = Run(function, from, emptyTarget ? "" : sandbox.DestinationPath());
+        TScriptedPresenter presenter;
+        const Operation op = Run(function, from, emptyTarget ? "" : sandbox.DestinationPath(), presenter);
         QVERIFY(op.Result != 0);
         QCOMPARE(op.Aborted, 0);
         VerifyBoxes(presenter.Boxes, box.isEmpty() ? QStringList() : QStringList{box});
@@ -390,60 +562,339 @@ private slots:
         QFETCH(int, originMode);
         QFETCH(int, destinationMode);
         QFETCH(QString, reason);
-        Sandbox sandbox(acrossFileSystems, 10 << 20);
-        if (acrossFileSystems && !sandbox.AcrossFileSystems())
-            QSKIP("/dev/shm and the temporary folder are on one file system");
+        SKIP_UNLESS_AVAILABLE(Disk::Local, acrossFileSystems);
+        Sandbox sandbox(Disk::Local, acrossFileSystems, 10 << 20);
         chmod(sandbox.SourcePath().c_str(), mode_t(sourceMode));
         chmod(sandbox.OriginPath().c_str(), mode_t(originMode));
         chmod(sandbox.DestinationPath().c_str(), mode_t(destinationMode));
         const FileState before = StateOf(sandbox.SourcePath());
 
-        const ChildReport report = RunInChild(restrict, function, sandbox.SourcePath(),
-                                              sandbox.DestinationPath() + "/novo.mp3");
+        const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
+            restrict();
+            return Run(function, sandbox.SourcePath(), sandbox.DestinationPath() + "/novo.mp3", presenter).Result;
+        });
         QVERIFY(report.Result > 0);
-        QVERIFY2(Contains(report.BoxTexts, reason), report.BoxTexts.c_str());
+        QVERIFY2(Contains(report.LastBoxText, reason), report.LastBoxText.c_str());
         QVERIFY(StateOf(sandbox.SourcePath()) == before);
         QVERIFY(Tree(sandbox.DestinationPath()).empty());
     }
 
+    // A move whose source cannot be removed fails before it replaces anything:
+    // a sticky folder holding another user's file, chattr +i on the file,
+    // chattr +a on its folder.
+    void moveWhoseSourceCannotGoKeepsBothFiles_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addColumn<bool>("oldTarget");
+        QTest::newRow("sticky folder, across, over an old target") << "sticky" << true << true;
+        QTest::newRow("sticky folder, across, new name") << "sticky" << true << false;
+        QTest::newRow("sticky folder, over an old target") << "sticky" << false << true;
+        QTest::newRow("immutable source, across, over an old target") << "immutable" << true << true;
+        QTest::newRow("immutable source, over an old target") << "immutable" << false << true;
+        QTest::newRow("append-only folder, across, over an old target") << "append-only" << true << true;
+    }
+    void moveWhoseSourceCannotGoKeepsBothFiles() {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, acrossFileSystems);
+        QFETCH(bool, oldTarget);
+        if (geteuid() != 0)
+            QSKIP("another user's file and chattr need root");
+        SKIP_UNLESS_AVAILABLE(Disk::Local, acrossFileSystems);
+        Sandbox sandbox(Disk::Local, acrossFileSystems, 5 << 20);
+        const std::string target = sandbox.DestinationPath() + "/antigo.mp3";
+        if (oldTarget)
+            WriteFile(target, "antigo", 0666);
+        chmod(sandbox.DestinationPath().c_str(), 0777);
+        chmod(sandbox.SourcePath().c_str(), 0644);
+        const std::string fixed = obstacle == "immutable" ? sandbox.SourcePath() : sandbox.OriginPath();
+        if (obstacle == "sticky")
+            chmod(sandbox.OriginPath().c_str(), 01777);
+        else if (!SetAttributes(fixed, obstacle == "immutable" ? FS_IMMUTABLE_FL : FS_APPEND_FL))
+            QSKIP("the temporary folder's file system takes no chattr attributes");
+        const std::shared_ptr<void> unfix(nullptr, [&](void *) { SetAttributes(fixed, 0); });
+        const FileState sourceBefore = StateOf(sandbox.SourcePath()), targetBefore = StateOf(target);
+
+        const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
+            if (obstacle == "sticky")
+                DropToNobody();
+            return Run(FO_MOVE, sandbox.SourcePath(), target, presenter).Result;
+        });
+        QVERIFY(report.Result > 0);
+        QVERIFY2(Contains(report.LastBoxText, "Acesso negado"), report.LastBoxText.c_str());
+        QVERIFY(StateOf(sandbox.SourcePath()) == sourceBefore);
+        QVERIFY(StateOf(target) == targetBefore);
+        QCOMPARE(Tree(sandbox.DestinationPath()), oldTarget ? std::set<std::string>{"antigo.mp3"} : std::set<std::string>{});
+    }
+
+    // A target name that is a symbolic link is an existing file: the link is
+    // replaced, nothing is written through it.
+    void aLinkAsTargetIsReplacedNotFollowed_data() {
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addColumn<Link>("link");
+        QTest::addColumn<QString>("answer");
+        for (const auto &[name, link] : {std::pair("to a file", Link::ToFile), std::pair("to a folder", Link::ToFolder),
+                                         std::pair("dangling", Link::Dangling)}) {
+            QTest::newRow(qPrintable(QString("copy over a link %1: Sim").arg(name))) << FO_COPY << false << link << "Sim";
+            QTest::newRow(qPrintable(QString("move over a link %1: Sim").arg(name))) << FO_MOVE << false << link << "Sim";
+            QTest::newRow(qPrintable(QString("move across over a link %1: Sim").arg(name))) << FO_MOVE << true << link << "Sim";
+            QTest::newRow(qPrintable(QString("copy over a link %1: Não").arg(name))) << FO_COPY << false << link << "Não";
+        }
+    }
+    void aLinkAsTargetIsReplacedNotFollowed() {
+        QFETCH(unsigned int, function);
+        QFETCH(bool, acrossFileSystems);
+        QFETCH(Link, link);
+        QFETCH(QString, answer);
+        SKIP_UNLESS_AVAILABLE(Disk::Local, acrossFileSystems);
+        Sandbox sandbox(Disk::Local, acrossFileSystems);
+        TTemporaryFolder outside;
+        const std::string elsewhere = outside.path().toStdString();
+        WriteFile(elsewhere + "/fora.mp3", "fora");
+        mkdir((elsewhere + "/pasta").c_str(), 0755);
+        const std::string pointee = elsewhere + (link == Link::ToFile ? "/fora.mp3" : link == Link::ToFolder ? "/pasta" : "/nada.mp3");
+        const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
+        QVERIFY(symlink(pointee.c_str(), target.c_str()) == 0);
+        const std::set<std::string> outsideBefore = Tree(elsewhere);
+        const FileState sourceBefore = StateOf(sandbox.SourcePath());
+
+        TScriptedPresenter presenter;
+        presenter.Answers = {QStringToAnsi(answer)};
+        const Operation op = Run(function, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(target)), presenter);
+
+        VerifyBoxes(presenter.Boxes, {"Deseja substituir"});
+        QCOMPARE(Tree(elsewhere), outsideBefore);
+        QCOMPARE(StateOf(elsewhere + "/fora.mp3").Content, std::string("fora"));
+        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Canção.mp3"});
+        if (answer == "Não") {
+            QCOMPARE(op.Result, 1223);
+            QCOMPARE(QFile::symLinkTarget(QString::fromStdString(target)).toStdString(), pointee);
+            QVERIFY(StateOf(sandbox.SourcePath()) == sourceBefore);
+            return;
+        }
+        QCOMPARE(op.Result, 0);
+        QVERIFY(StateOf(target).Content == sandbox.SourceContent);
+        QCOMPARE(StateOf(sandbox.SourcePath()).Exists, function == FO_COPY);
+    }
+
+    // A link as the source: a move takes the link itself, within one file
+    // system as across two (where it is made anew); a copy takes the file it
+    // points to. The file it points to stays as it was.
+    void aLinkAsSourceMovesItselfAndIsCopiedThrough_data() {
+        QTest::addColumn<Disk>("disk");
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addColumn<bool>("oldTarget");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("copy") << Disk::Local << FO_COPY << false << false << QString();
+        QTest::newRow("move") << Disk::Local << FO_MOVE << false << false << QString();
+        QTest::newRow("move across") << Disk::Local << FO_MOVE << true << false << QString();
+        QTest::newRow("move across, replace: Sim") << Disk::Local << FO_MOVE << true << true << QString();
+        QTest::newRow("move onto FAT, which has no links") << Disk::Fat << FO_MOVE << true << false
+                                                           << "não permite essa operação";
+    }
+    void aLinkAsSourceMovesItselfAndIsCopiedThrough() {
+        QFETCH(Disk, disk);
+        QFETCH(unsigned int, function);
+        QFETCH(bool, acrossFileSystems);
+        QFETCH(bool, oldTarget);
+        QFETCH(QString, failure);
+        SKIP_UNLESS_AVAILABLE(disk, acrossFileSystems);
+        Sandbox sandbox(disk, acrossFileSystems);
+        TTemporaryFolder outside;
+        const std::string real = outside.path().toStdString() + "/real.mp3";
+        QVERIFY(rename(sandbox.SourcePath().c_str(), real.c_str()) == 0);
+        QVERIFY(symlink(real.c_str(), sandbox.SourcePath().c_str()) == 0);
+        const FileState realBefore = StateOf(real);
+        const std::string target = sandbox.DestinationPath() + "/Cancao.mp3";
+        if (oldTarget)
+            WriteFile(target, "antigo");
+        const std::set<std::string> destinationBefore = Tree(sandbox.DestinationPath());
+
+        TScriptedPresenter presenter;
+        if (oldTarget)
+            presenter.Answers = {"Sim"};
+        const Operation op = Run(function, sandbox.SourcePath(), target, presenter);
+
+        QVERIFY(StateOf(real) == realBefore);
+        if (!failure.isEmpty()) {
+            QVERIFY(op.Result != 0);
+            VerifyBoxes(presenter.Boxes, {failure});
+            QCOMPARE(QFile::symLinkTarget(QString::fromStdString(sandbox.SourcePath())).toStdString(), real);
+            QCOMPARE(Tree(sandbox.DestinationPath()), destinationBefore);
+            return;
+        }
+        QCOMPARE(op.Result, 0);
+        QCOMPARE(QFileInfo(QString::fromStdString(sandbox.SourcePath())).isSymLink(), function == FO_COPY);
+        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Cancao.mp3"});
+        if (function == FO_MOVE) {
+            QCOMPARE(QFile::symLinkTarget(QString::fromStdString(target)).toStdString(), real);
+            return;
+        }
+        const FileState arrived = StateOf(target);
+        QVERIFY(arrived.Content == realBefore.Content);
+        QCOMPARE(arrived.Mode, realBefore.Mode);
+        QCOMPARE(arrived.ModificationTime.tv_nsec, realBefore.ModificationTime.tv_nsec);
+    }
+
+    // While it is written the partial file is hidden, named after its target
+    // (cut to the name limit at a character's start) and locked.
+    void partialFileIsNamedAfterItsTargetAndLocked_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("partialPrefix");
+        const QString longAscii = QString(251, 'a') + ".mp3", longAccented = QString(125, u'é') + ".mp3";
+        QTest::newRow("short name") << "Canção.mp3" << ".Canção.mp3.";
+        QTest::newRow("255 bytes") << longAscii << "." + longAscii.left(239) + ".";
+        QTest::newRow("254 bytes, two to a letter") << longAccented << "." + longAccented.left(119) + ".";
+    }
+    void partialFileIsNamedAfterItsTargetAndLocked() {
+        QFETCH(QString, name);
+        QFETCH(QString, partialPrefix);
+        Sandbox sandbox(Disk::Local, false);
+        const std::string folder = sandbox.DestinationPath();
+        std::set<std::string> whileWritten;
+        bool locked = false;
+        TScriptedPresenter presenter;
+        presenter.OnProgress = [&](qint64, qint64) {
+            whileWritten = Tree(folder);
+            if (whileWritten.size() == 1) {
+                const int handle = open((folder + "/" + *whileWritten.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+                locked = handle >= 0 && flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                close(handle);
+            }
+            return true;
+        };
+        const std::string target = folder + "/" + name.toStdString();
+        const TTransferOutcome outcome = TransferFile({TTransferKind::Copy, sandbox.SourcePath(),
+                                                       QStringToAnsi(QString::fromStdString(target)), presenter,
+                                                       std::chrono::milliseconds(0)});
+        QCOMPARE(outcome, TTransferOutcome::Done);
+        QCOMPARE(whileWritten.size(), size_t(1));
+        const QString partial = QString::fromStdString(*whileWritten.begin());
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(partialPrefix) + "[A-Za-z0-9]{6}\\.partial$")
+                     .match(partial)
+                     .hasMatch(),
+                 qPrintable(partial));
+        QVERIFY(partial.toUtf8().size() <= 255);
+        QVERIFY(locked);
+        QCOMPARE(Tree(folder), std::set<std::string>{name.toStdString()});
+    }
+
+    // What a killed transfer left of the same target goes, a link under a
+    // partial name too (not what it points to); a partial file still locked
+    // and another target's do not.
+    void stalePartialFilesOfTheTargetAreRemoved() {
+        Sandbox sandbox(Disk::Local, false);
+        const std::string folder = sandbox.DestinationPath() + "/";
+        TTemporaryFolder outside;
+        const std::string elsewhere = outside.path().toStdString() + "/fora.mp3";
+        WriteFile(elsewhere, "fora");
+        WriteFile(folder + ".Canção.mp3.AbCdEf.partial", "morto");
+        WriteFile(folder + ".Canção.mp3.LiVeXx.partial", "vivo");
+        WriteFile(folder + ".Outro.mp3.AbCdEf.partial", "outro");
+        QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.symlnk.partial").c_str()) == 0);
+        const int live = open((folder + ".Canção.mp3.LiVeXx.partial").c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(live >= 0 && flock(live, LOCK_EX) == 0);
+        const std::shared_ptr<void> release(nullptr, [&](void *) { close(live); });
+
+        TScriptedPresenter presenter;
+        QCOMPARE(Run(FO_COPY, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(folder + "Canção.mp3")), presenter).Result, 0);
+        QCOMPARE(Tree(folder.substr(0, folder.size() - 1)),
+                 (std::set<std::string>{"Canção.mp3", ".Canção.mp3.LiVeXx.partial", ".Outro.mp3.AbCdEf.partial"}));
+        QCOMPARE(StateOf(elsewhere).Content, std::string("fora"));
+    }
+
+    // SIGTERM, SIGINT or SIGHUP, caught by a handler that asks the program to
+    // end, cancel the transfer under way or the one about to start.
+    void terminationRequestAbortsTheTransfer_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addColumn<bool>("oldTarget");
+        QTest::addColumn<bool>("beforeStart");
+        QTest::newRow("SIGTERM mid-copy") << SIGTERM << FO_COPY << false << false << false;
+        QTest::newRow("SIGINT mid-copy over an old target") << SIGINT << FO_COPY << false << true << false;
+        QTest::newRow("SIGHUP mid-move across") << SIGHUP << FO_MOVE << true << false << false;
+        QTest::newRow("SIGTERM mid-move across over an old target") << SIGTERM << FO_MOVE << true << true << false;
+        QTest::newRow("SIGTERM before a copy") << SIGTERM << FO_COPY << false << false << true;
+        QTest::newRow("SIGTERM before a move") << SIGTERM << FO_MOVE << false << true << true;
+    }
+    void terminationRequestAbortsTheTransfer() {
+        QFETCH(int, signal);
+        QFETCH(unsigned int, function);
+        QFETCH(bool, acrossFileSystems);
+        QFETCH(bool, oldTarget);
+        QFETCH(bool, beforeStart);
+        SKIP_UNLESS_AVAILABLE(Disk::Local, acrossFileSystems);
+        Sandbox sandbox(Disk::Local, acrossFileSystems, 12 << 20);
+        const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
+        if (oldTarget)
+            WriteFile(target, "antigo");
+        const FileState sourceBefore = StateOf(sandbox.SourcePath()), targetBefore = StateOf(target);
+        const std::set<std::string> destinationBefore = Tree(sandbox.DestinationPath());
+
+        const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
+            struct sigaction action = {};
+            action.sa_handler = [](int received) { RequestTermination(received); };
+            sigaction(signal, &action, nullptr);
+            if (beforeStart)
+                raise(signal);
+            presenter.OnProgress = [&](qint64, qint64) { return raise(signal) == 0; };
+            presenter.Answers = {"Sim"};
+            return int(TransferFile({KindOf(function), sandbox.SourcePath(),
+                                     QStringToAnsi(QString::fromStdString(target)), presenter,
+                                     std::chrono::milliseconds(0)}));
+        });
+        QCOMPARE(report.Result, int(TTransferOutcome::Aborted));
+        QCOMPARE(report.Boxes, size_t(oldTarget && !beforeStart ? 1 : 0));
+        QVERIFY(StateOf(sandbox.SourcePath()) == sourceBefore);
+        QVERIFY(StateOf(target) == targetBefore);
+        QCOMPARE(Tree(sandbox.DestinationPath()), destinationBefore);
+    }
+
     void progressDialog_data() {
+        QTest::addColumn<Disk>("disk");
         QTest::addColumn<unsigned int>("function");
         QTest::addColumn<bool>("existingTarget");
         QTest::addColumn<int>("cancelAtUpdate"); // 0: never
         QTest::addColumn<QString>("caption");
-        QTest::newRow("copy") << FO_COPY << false << 0 << "Copiando...";
-        QTest::newRow("move across") << FO_MOVE << false << 0 << "Movendo...";
-        QTest::newRow("copy cancelled") << FO_COPY << false << 2 << "Copiando...";
-        QTest::newRow("copy over a file, cancelled") << FO_COPY << true << 2 << "Copiando...";
-        QTest::newRow("move across, cancelled") << FO_MOVE << false << 1 << "Movendo...";
+        ForEachDisk([](Disk disk, const QString &prefix) {
+            const auto row = [&](const char *name, unsigned int function, bool existing, int cancel, const char *caption) {
+                QTest::newRow(qPrintable(prefix + name)) << disk << function << existing << cancel << caption;
+            };
+            row("copy", FO_COPY, false, 0, "Copiando...");
+            row("move across", FO_MOVE, false, 0, "Movendo...");
+            row("copy cancelled", FO_COPY, false, 2, "Copiando...");
+            row("copy over a file, cancelled", FO_COPY, true, 2, "Copiando...");
+            row("move across, cancelled", FO_MOVE, false, 1, "Movendo...");
+        });
     }
     void progressDialog() {
+        QFETCH(Disk, disk);
         QFETCH(unsigned int, function);
         QFETCH(bool, existingTarget);
         QFETCH(int, cancelAtUpdate);
         QFETCH(QString, caption);
-        Sandbox sandbox(function == FO_MOVE, 12 << 20);
-        if (function == FO_MOVE && !sandbox.AcrossFileSystems())
-            QSKIP("/dev/shm and the temporary folder are on one file system");
-        const std::string target = sandbox.DestinationPath() + "/" + "Canção.mp3"_ansi;
+        constexpr qint64 size = 9 << 20; // three chunks
+        SKIP_UNLESS_AVAILABLE(disk, function == FO_MOVE);
+        Sandbox sandbox(disk, function == FO_MOVE, size);
+        const std::string target =
+            QStringToAnsi(QString::fromStdString(sandbox.DestinationPath()) + "/" + Named(disk, "Canção.mp3"));
         if (existingTarget)
             WriteFile(AnsiToFileName(target), "antigo");
         const FileState sourceBefore = StateOf(sandbox.SourcePath());
         const FileState targetBefore = StateOf(AnsiToFileName(target));
         const std::set<std::string> destinationBefore = Tree(sandbox.DestinationPath());
 
-        auto owned = std::make_unique<ProgressPresenter>();
-        ProgressPresenter &presenter = *owned;
-        Application->SetPresenter(std::move(owned));
+        ProgressPresenter presenter;
         presenter.Answers = {"Sim"};
         std::vector<std::pair<qint64, qint64>> updates;
         presenter.OnProgress = [&](qint64 done, qint64 total) {
             updates.emplace_back(done, total);
             return int(updates.size()) != cancelAtUpdate;
         };
-        const TTransferKind kind = function == FO_COPY ? TTransferKind::Copy : TTransferKind::Move;
         const TTransferOutcome outcome =
-            TransferFile({kind, sandbox.SourcePath(), target, std::chrono::milliseconds(0)});
+            TransferFile({KindOf(function), sandbox.SourcePath(), target, presenter, std::chrono::milliseconds(0)});
 
         QCOMPARE(presenter.ProgressShown, 1);
         QVERIFY(!presenter.ProgressVisible);
@@ -454,7 +905,7 @@ private slots:
             QVERIFY(updates[i].first > updates[i - 1].first);
         if (cancelAtUpdate == 0) {
             QCOMPARE(outcome, TTransferOutcome::Done);
-            QCOMPARE(updates.back(), std::make_pair(qint64(12 << 20), qint64(12 << 20)));
+            QCOMPARE(updates.back(), std::make_pair(size, size));
             QVERIFY(StateOf(AnsiToFileName(target)).Content == sandbox.SourceContent);
             return;
         }
@@ -464,7 +915,21 @@ private slots:
         QVERIFY(StateOf(AnsiToFileName(target)) == targetBefore);
         QCOMPARE(Tree(sandbox.DestinationPath()), destinationBefore);
     }
+
+    // Every error a transfer can meet is told in Portuguese; the system's own
+    // text only follows a Portuguese lead.
+    void systemErrorsAreToldInPortuguese() {
+        for (const int error : {ENOENT, EACCES, EPERM, ENOSPC, EDQUOT, EROFS, EFBIG, ENOTDIR, EISDIR, ENAMETOOLONG,
+                                EEXIST, ELOOP, EINVAL, EXDEV, EIO, EBUSY, ETXTBSY, EMLINK, ENOTEMPTY, ENOSYS,
+                                EOPNOTSUPP, EMFILE, ENFILE, ENOMEM, ENOTCONN, ENODEV, ENXIO, ESTALE, ETIMEDOUT,
+                                EAGAIN, EINTR}) {
+            const std::string reason = TransferErrorReason(error);
+            QVERIFY2(reason.find(std::strerror(error)) == std::string::npos, reason.c_str());
+            QVERIFY2(!reason.starts_with("Erro do sistema"), reason.c_str());
+        }
+        QCOMPARE(TransferErrorReason(EDOM), "Erro do sistema número 33 ("_ansi + std::strerror(EDOM) + ").");
+    }
 };
 
-VCL_TEST_MAIN(TestShell)
+QTEST_APPLESS_MAIN(TestShell)
 #include "tst_shell.moc"

@@ -1,0 +1,41 @@
+#pragma once
+// A small file system of its own, as the disks a station keeps or carries its
+// audio on: an image file of NTFS, exFAT or FAT mounted by its FUSE driver,
+// or a bindfs view of a folder. Mounting needs root and the drivers; where it
+// cannot be done, Unavailable() says why. A guardian process unmounts it and
+// removes the image when the object goes, and also when the test dies.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+enum class TDiskKind { Ntfs, Exfat, Fat, Bindfs };
+
+class TMountedDisk {
+public:
+    explicit TMountedDisk(TDiskKind kind, int megabytes = 32);
+    TMountedDisk(const TMountedDisk &) = delete;
+    TMountedDisk &operator=(const TMountedDisk &) = delete;
+    ~TMountedDisk();
+
+    const char *Name() const;
+    // The mount point; empty when it is not mounted.
+    const std::string &Path() const { return FMountPoint; }
+    const std::string &Unavailable() const { return FUnavailable; }
+    // fusefat refuses every name outside ASCII.
+    bool TakesNonAsciiNames() const { return FKind != TDiskKind::Fat; }
+
+private:
+    bool StartGuardian();
+    bool Mount(int megabytes);
+    // Runs a tool to its end; false, with the reason set, when it fails.
+    bool RunTool(const std::string &tool, const std::vector<std::string> &arguments,
+                 std::string *printed = nullptr);
+    bool IsMounted() const;
+
+    TDiskKind FKind;
+    std::string FFolder; // holds the image (or bindfs' folder) and the mount point
+    std::string FMountPoint;
+    std::string FUnavailable;
+    pid_t FGuardian = -1;
+    int FGuardianPipe = -1; // its end closes when this process ends, however it ends
+};

@@ -1,0 +1,24 @@
+// One transfer with every question answered "Sim", for the crash sweep. The
+// transfer lies between two getppid() calls, which it never makes itself, so
+// that a trace tells its system calls from those of the start and the end.
+// Usage: shell-transfer copy|move SOURCE TARGET (file names)
+// Exit status: 0 done, 1 failed, 2 aborted, 64 wrong usage.
+#include "FileTransfer.h"
+#include "ScriptedPresenter.h"
+#include "Text.h"
+
+#include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+int main(int argc, char **argv) {
+    if (argc != 4 || (std::strcmp(argv[1], "copy") != 0 && std::strcmp(argv[1], "move") != 0))
+        return 64;
+    TScriptedPresenter presenter; // no script: the default button, "Sim"
+    const std::string source = FileNameToAnsi(argv[2]), target = FileNameToAnsi(argv[3]);
+    const TTransferKind kind = std::strcmp(argv[1], "copy") == 0 ? TTransferKind::Copy : TTransferKind::Move;
+    syscall(SYS_getppid);
+    const TTransferOutcome outcome = TransferFile({kind, source, target, presenter});
+    syscall(SYS_getppid);
+    return outcome == TTransferOutcome::Done ? 0 : outcome == TTransferOutcome::Failed ? 1 : 2;
+}
