@@ -1,10 +1,10 @@
-#include "U_Converte.h"
+#include "app/U_Converte.h"
 
-#include "Application.h"
-#include "Classes.h"
-#include "ShellAPI.h"
-#include "SysUtils.h"
-#include "Text.h"
+#include "forms/Application.h"
+#include "rtl/Classes.h"
+#include "shell/ShellAPI.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
 
 #include <algorithm>
 #include <cstdlib>

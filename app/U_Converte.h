@@ -1,15 +1,15 @@
 #pragma once
 // The converter's one window: its components, its four handlers and the two
 // private operations the commands use.
-#include "Buttons.h"
-#include "DBGrids.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Gauges.h"
-#include "IBDatabase.h"
-#include "IBQuery.h"
-#include "LMDBrowseEdit.h"
-#include "StdCtrls.h"
+#include "controls/Buttons.h"
+#include "dbgrids/DBGrids.h"
+#include "controls/ExtCtrls.h"
+#include "forms/Forms.h"
+#include "controls/Gauges.h"
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "controls/LMDBrowseEdit.h"
+#include "controls/StdCtrls.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "Bench.h"
+#include "bench/common/Bench.h"
 
-#include "FirebirdServer.h"
-#include "VinhetasQuery.h"
+#include "tests/db/FirebirdServer.h"
+#include "tests/db/VinhetasQuery.h"
 
 #include <QDir>
 #include <QFile>

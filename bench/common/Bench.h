@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks share: timing, medians, failing loudly, the rows of the
 // one table that bench/run prints, and the cached test databases.
-#include "EventCounter.h"
+#include "tests/common/EventCounter.h"
 
 #include <QString>
 #include <chrono>

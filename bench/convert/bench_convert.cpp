@@ -1,10 +1,10 @@
 // "Converter Tudo" clicked in the real window (offscreen) on a real database,
 // against the bare system calls and cp on the same files, round by round.
 // Usage: bench_convert [work folder on the disk to test]
-#include "Application.h"
-#include "Bench.h"
-#include "Fixture.h"
-#include "MountedDisk.h"
+#include "forms/Application.h"
+#include "bench/common/Bench.h"
+#include "tests/app/Fixture.h"
+#include "tests/common/MountedDisk.h"
 
 #include <QDir>
 #include <QEvent>

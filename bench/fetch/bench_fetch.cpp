@@ -2,8 +2,8 @@
 // isql-fb reading the same statement into /dev/null; and the memory the
 // fetched rows take, measured in a child process of its own.
 // Usage: bench_fetch [work folder] [memory: be that child]
-#include "Bench.h"
-#include "VinhetasQuery.h"
+#include "bench/common/Bench.h"
+#include "tests/db/VinhetasQuery.h"
 
 #include <QCoreApplication>
 #include <QFile>

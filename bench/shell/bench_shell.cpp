@@ -1,9 +1,9 @@
 // SHFileOperationA against the bare system calls and cp on the same files, in
 // one process, round by round. Usage: bench_shell [folder on the disk to test]
-#include "Application.h"
-#include "Bench.h"
-#include "ScriptedPresenter.h"
-#include "ShellAPI.h"
+#include "forms/Application.h"
+#include "bench/common/Bench.h"
+#include "tests/common/ScriptedPresenter.h"
+#include "shell/ShellAPI.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

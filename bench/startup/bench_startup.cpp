@@ -1,9 +1,9 @@
 // Start-up to the window shown with the grid's first rows, on a table of 100
 // rows and on one of 1,000,000, in turns; in-process, offscreen.
 // Usage: bench_startup [work folder]
-#include "Application.h"
-#include "Bench.h"
-#include "Fixture.h"
+#include "forms/Application.h"
+#include "bench/common/Bench.h"
+#include "tests/app/Fixture.h"
 
 #include <QTableView>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 // TSpeedButton: a raised push button that never takes the keyboard focus,
 // showing a glyph and a caption side by side.
-#include "Controls.h"
+#include "forms/Controls.h"
 
 #include <QPixmap>
 #include <string>

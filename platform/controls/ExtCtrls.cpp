@@ -1,7 +1,7 @@
-#include "ExtCtrls.h"
+#include "controls/ExtCtrls.h"
 
-#include "Frame3D.h"
-#include "Text.h"
+#include "controls/Frame3D.h"
+#include "rtl/Text.h"
 
 #include <QPainter>
 

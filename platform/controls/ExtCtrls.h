@@ -1,6 +1,6 @@
 #pragma once
 // TPanel: a surface in the button-face colour framed by up to two bevels.
-#include "Controls.h"
+#include "forms/Controls.h"
 
 #include <string>
 

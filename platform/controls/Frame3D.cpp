@@ -1,4 +1,4 @@
-#include "Frame3D.h"
+#include "controls/Frame3D.h"
 
 #include <QPainter>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "Gauges.h"
+#include "controls/Gauges.h"
 
-#include "SysUtils.h"
+#include "rtl/SysUtils.h"
 
 #include <QImage>
 #include <QPainter>

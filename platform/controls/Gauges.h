@@ -1,7 +1,7 @@
 #pragma once
 // TGauge: a horizontal bar showing how far Progress stands between MinValue
 // and MaxValue, with the percentage written over it.
-#include "Controls.h"
+#include "forms/Controls.h"
 
 class TGauge : public TControl {
     Q_OBJECT

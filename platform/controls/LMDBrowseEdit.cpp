@@ -1,8 +1,8 @@
-#include "LMDBrowseEdit.h"
+#include "controls/LMDBrowseEdit.h"
 
-#include "Application.h"
-#include "Frame3D.h"
-#include "Text.h"
+#include "forms/Application.h"
+#include "controls/Frame3D.h"
+#include "rtl/Text.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // TLMDBrowseEdit: a one-line edit holding a folder's path, with a button at its
 // right end that opens the folder dialog.
-#include "Controls.h"
+#include "forms/Controls.h"
 
 #include <QObject>
 #include <string>

@@ -1,7 +1,7 @@
-#include "StdCtrls.h"
+#include "controls/StdCtrls.h"
 
-#include "Frame3D.h"
-#include "Text.h"
+#include "controls/Frame3D.h"
+#include "rtl/Text.h"
 
 #include <QCheckBox>
 #include <QEvent>

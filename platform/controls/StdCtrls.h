@@ -1,7 +1,7 @@
 #pragma once
 // TLabel, a line of text on the button face, sized to fit it, and TCheckBox, a two-state box with
 // its caption on the right.
-#include "Controls.h"
+#include "forms/Controls.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "DB.h"
+#include "db/DB.h"
 
 #include <algorithm>
 #include <climits>

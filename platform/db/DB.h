@@ -1,8 +1,8 @@
 #pragma once
 // The data-access base: datasets with one shared cursor over a growing list of
 // fetched rows, their fields, and the data source that links them to controls.
-#include "Component.h"
-#include "SysUtils.h"
+#include "rtl/Component.h"
+#include "rtl/SysUtils.h"
 
 #include <QPointer>
 #include <QtGlobal>

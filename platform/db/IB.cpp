@@ -1,4 +1,4 @@
-#include "IB.h"
+#include "db/IB.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The InterBase errors and the Firebird client library, loaded at run time.
-#include "DB.h"
+#include "db/DB.h"
 
 #include <ibase.h>
 #include <string>

@@ -1,8 +1,8 @@
-#include "IBDatabase.h"
+#include "db/IBDatabase.h"
 
-#include "WaitCursor.h"
-#include "Termination.h"
-#include "Text.h"
+#include "db/WaitCursor.h"
+#include "rtl/Termination.h"
+#include "rtl/Text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // The connection and the transaction of InterBase Express over the Firebird
 // client library.
-#include "IB.h"
+#include "db/IB.h"
 
 #include <QPointer>
 #include <QStringList>

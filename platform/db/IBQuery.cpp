@@ -1,6 +1,6 @@
-#include "IBQuery.h"
+#include "db/IBQuery.h"
 
-#include "Text.h"
+#include "rtl/Text.h"
 
 #include <algorithm>
 #include <cstring>

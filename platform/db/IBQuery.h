@@ -1,7 +1,7 @@
 #pragma once
 // A read-only query over the Firebird client library and its text fields.
-#include "IBDatabase.h"
-#include "RowCache.h"
+#include "db/IBDatabase.h"
+#include "db/RowCache.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "RowCache.h"
+#include "db/RowCache.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "WaitCursor.h"
+#include "db/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

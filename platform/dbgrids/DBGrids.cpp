@@ -1,7 +1,7 @@
-#include "DBGrids.h"
+#include "dbgrids/DBGrids.h"
 
-#include "Application.h"
-#include "Text.h"
+#include "forms/Application.h"
+#include "rtl/Text.h"
 
 #include <QAbstractTableModel>
 #include <QAccessible>

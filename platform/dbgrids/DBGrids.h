@@ -1,8 +1,8 @@
 #pragma once
 // TDBGrid: the rows of a dataset in a table whose selected row is always the
 // dataset's current row; it shows its stored columns and edits nothing.
-#include "Controls.h"
-#include "DB.h"
+#include "forms/Controls.h"
+#include "db/DB.h"
 
 #include <QPointer>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "Application.h"
+#include "forms/Application.h"
 
-#include "Forms.h"
-#include "FormReader.h"
-#include "Termination.h"
-#include "Text.h"
+#include "forms/Forms.h"
+#include "forms/FormReader.h"
+#include "rtl/Termination.h"
+#include "rtl/Text.h"
 
 #include <QFile>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #pragma once
 // The application object: title, main form, message loop, the presenter of
 // every box, and the two boxes through which the program speaks.
-#include "Presenter.h"
-#include "SysUtils.h"
+#include "forms/Presenter.h"
+#include "rtl/SysUtils.h"
 
 #include <QApplication>
 #include <memory>

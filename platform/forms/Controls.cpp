@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "forms/Controls.h"
 
-#include "Text.h"
+#include "rtl/Text.h"
 
 #include <QEvent>
 

@@ -3,7 +3,7 @@
 // size on its parent, its alignment, its cursor and its place in the tab order;
 // and what screen readers and test tools read of the controls that paint
 // themselves.
-#include "Component.h"
+#include "rtl/Component.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "FormParser.h"
+#include "forms/FormParser.h"
 
 #include <cctype>
 

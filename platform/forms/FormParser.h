@@ -15,7 +15,7 @@
 //     object Button1: TButton           an object inside
 //     end
 //   end                                 "//" starts a comment
-#include "SysUtils.h"
+#include "rtl/SysUtils.h"
 
 #include <memory>
 #include <string>

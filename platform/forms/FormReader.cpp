@@ -1,9 +1,9 @@
-#include "FormReader.h"
+#include "forms/FormReader.h"
 
-#include "Application.h"
-#include "Component.h"
-#include "Forms.h"
-#include "Text.h"
+#include "forms/Application.h"
+#include "rtl/Component.h"
+#include "forms/Forms.h"
+#include "rtl/Text.h"
 
 #include <QFile>
 #include <QMetaProperty>

@@ -18,7 +18,7 @@
 // Components are created in the order of the text with the form as owner;
 // their classes are the types of the form's fields of the same name. After
 // the links are resolved, every component, then the form, is told Loaded().
-#include "FormParser.h"
+#include "forms/FormParser.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "Forms.h"
+#include "forms/Forms.h"
 
-#include "Controls.h"
-#include "Text.h"
+#include "forms/Controls.h"
+#include "rtl/Text.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 // TForm: a window built from its stored description, and TFont, the font a
 // form and its controls share.
-#include "Component.h"
+#include "rtl/Component.h"
 
 #include <QFont>
 #include <QWidget>

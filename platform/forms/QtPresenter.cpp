@@ -1,6 +1,6 @@
-#include "Presenter.h"
+#include "forms/Presenter.h"
 
-#include "Text.h"
+#include "rtl/Text.h"
 
 #include <QApplication>
 #include <QFileDialog>

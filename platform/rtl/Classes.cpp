@@ -1,6 +1,6 @@
-#include "Classes.h"
+#include "rtl/Classes.h"
 
-#include "Text.h"
+#include "rtl/Text.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 // TStringList: the list of lines the program loads its configuration into.
-#include "SysUtils.h"
+#include "rtl/SysUtils.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "SysUtils.h"
+#include "rtl/SysUtils.h"
 
-#include "Text.h"
+#include "rtl/Text.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "Termination.h"
+#include "rtl/Termination.h"
 
-#include "SysUtils.h"
+#include "rtl/SysUtils.h"
 
 #include <atomic>
 #include <cerrno>

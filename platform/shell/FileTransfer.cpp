@@ -1,9 +1,9 @@
-#include "FileTransfer.h"
+#include "shell/FileTransfer.h"
 
-#include "Presenter.h"
-#include "SysUtils.h"
-#include "Termination.h"
-#include "Text.h"
+#include "forms/Presenter.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Termination.h"
+#include "rtl/Text.h"
 
 #include <cerrno>
 #include <climits>

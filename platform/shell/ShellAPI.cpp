@@ -1,7 +1,7 @@
-#include "ShellAPI.h"
+#include "shell/ShellAPI.h"
 
-#include "Application.h"
-#include "FileTransfer.h"
+#include "forms/Application.h"
+#include "shell/FileTransfer.h"
 
 #include <cstring>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "Fixture.h"
+#include "tests/app/Fixture.h"
 
-#include "Application.h"
+#include "forms/Application.h"
 
 #include <QApplication>
 #include <QCheckBox>

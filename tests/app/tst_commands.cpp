@@ -1,8 +1,8 @@
 // "Converter Tudo" and "Converter selecionada" on real databases and real
 // folders, driven through the window as a user would.
-#include "EventCounter.h"
-#include "Fixture.h"
-#include "TestMain.h"
+#include "tests/common/EventCounter.h"
+#include "tests/app/Fixture.h"
+#include "tests/common/TestMain.h"
 
 #include <QEvent>
 #include <QFile>

@@ -1,9 +1,9 @@
 // "Converter Tudo" through the window onto the disks a station carries its
 // audio on: NTFS, exFAT and FAT mounted from small images (as root).
-#include "Fixture.h"
-#include "MountedDisk.h"
-#include "TemporaryFolder.h"
-#include "TestMain.h"
+#include "tests/app/Fixture.h"
+#include "tests/common/MountedDisk.h"
+#include "tests/common/TemporaryFolder.h"
+#include "tests/common/TestMain.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The window as it is read: by eye, every caption whole in the room that the
 // stored layout gives it; by a screen reader or a test tool, every control
 // through Qt's accessibility alone.
-#include "Fixture.h"
-#include "ScreenReader.h"
-#include "TestMain.h"
+#include "tests/app/Fixture.h"
+#include "tests/common/ScreenReader.h"
+#include "tests/common/TestMain.h"
 
 #include <QAccessible>
 #include <QCheckBox>

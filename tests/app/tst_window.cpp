@@ -1,7 +1,7 @@
 // The window as it opens: its layout, its initial state, the keyboard, and
 // what FormCreate makes of the configuration file and the database.
-#include "Fixture.h"
-#include "TestMain.h"
+#include "tests/app/Fixture.h"
+#include "tests/common/TestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

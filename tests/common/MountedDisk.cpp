@@ -1,4 +1,4 @@
-#include "MountedDisk.h"
+#include "tests/common/MountedDisk.h"
 
 #include <QDir>
 #include <cstdlib>

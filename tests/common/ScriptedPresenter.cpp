@@ -1,6 +1,6 @@
-#include "ScriptedPresenter.h"
+#include "tests/common/ScriptedPresenter.h"
 
-#include "Application.h"
+#include "forms/Application.h"
 
 #include <algorithm>
 #include <cstdio>

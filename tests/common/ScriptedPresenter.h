@@ -1,6 +1,6 @@
 #pragma once
 // A presenter that records every box and answers it from a script, for tests.
-#include "Presenter.h"
+#include "forms/Presenter.h"
 
 #include <deque>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // Test entry point: Qt Test over a real application object, offscreen unless
 // the environment asks for another platform.
-#include "Application.h"
+#include "forms/Application.h"
 
 #include <QTest>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 // Firebird for tests: databases made from SQL scripts with isql-fb (embedded
 // engine), and a private server on 127.0.0.1 where logins matter.
-#include "TemporaryFolder.h"
+#include "tests/common/TemporaryFolder.h"
 
 #include <QByteArray>
 #include <QProcess>

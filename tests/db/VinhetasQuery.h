@@ -1,7 +1,7 @@
 #pragma once
 // The vignette list as the program sets it up: connection, transaction, the
 // query over TB_VINHETAS and its three text fields, without a form.
-#include "IBQuery.h"
+#include "db/IBQuery.h"
 
 #include <QByteArray>
 

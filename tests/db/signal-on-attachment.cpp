@@ -3,8 +3,8 @@
 // sends itself the signal of the second argument. Exit 0 when the handlers
 // in force after the attach are the program's own, the signal was recorded,
 // and the transaction still commits; otherwise 1 and the reason.
-#include "IBDatabase.h"
-#include "Termination.h"
+#include "db/IBDatabase.h"
+#include "rtl/Termination.h"
 
 #include <QCoreApplication>
 #include <csignal>

@@ -1,10 +1,10 @@
-#include "FirebirdServer.h"
-#include "FormReader.h"
-#include "Forms.h"
-#include "IBQuery.h"
-#include "TestMain.h"
-#include "Text.h"
-#include "VinhetasQuery.h"
+#include "tests/db/FirebirdServer.h"
+#include "forms/FormReader.h"
+#include "forms/Forms.h"
+#include "db/IBQuery.h"
+#include "tests/common/TestMain.h"
+#include "rtl/Text.h"
+#include "tests/db/VinhetasQuery.h"
 
 #include <QCursor>
 #include <QGuiApplication>

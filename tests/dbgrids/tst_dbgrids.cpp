@@ -1,12 +1,12 @@
-#include "DBGrids.h"
-#include "FirebirdServer.h"
-#include "FormReader.h"
-#include "Forms.h"
-#include "ScriptedPresenter.h"
-#include "EventCounter.h"
-#include "TestMain.h"
-#include "Text.h"
-#include "VinhetasQuery.h"
+#include "dbgrids/DBGrids.h"
+#include "tests/db/FirebirdServer.h"
+#include "forms/FormReader.h"
+#include "forms/Forms.h"
+#include "tests/common/ScriptedPresenter.h"
+#include "tests/common/EventCounter.h"
+#include "tests/common/TestMain.h"
+#include "rtl/Text.h"
+#include "tests/db/VinhetasQuery.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>

@@ -7,10 +7,10 @@
 //   progress  while a progress dialog shows.
 // It prints what each box answered, each form shown and destroyed, and ends
 // with the program's exit code.
-#include "Application.h"
-#include "Forms.h"
-#include "Termination.h"
-#include "Text.h"
+#include "forms/Application.h"
+#include "forms/Forms.h"
+#include "rtl/Termination.h"
+#include "rtl/Text.h"
 
 #include <QTimer>
 #include <csignal>

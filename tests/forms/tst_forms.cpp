@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "Controls.h"
-#include "FormParser.h"
-#include "FormReader.h"
-#include "Forms.h"
-#include "ScriptedPresenter.h"
-#include "TestMain.h"
-#include "Text.h"
+#include "forms/Application.h"
+#include "forms/Controls.h"
+#include "forms/FormParser.h"
+#include "forms/FormReader.h"
+#include "forms/Forms.h"
+#include "tests/common/ScriptedPresenter.h"
+#include "tests/common/TestMain.h"
+#include "rtl/Text.h"
 
 #include <QFile>
 #include <QFontInfo>

@@ -1,8 +1,8 @@
-#include "Classes.h"
-#include "SysUtils.h"
-#include "TemporaryFolder.h"
-#include "TestMain.h"
-#include "Text.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
+#include "tests/common/TemporaryFolder.h"
+#include "tests/common/TestMain.h"
+#include "rtl/Text.h"
 
 #include <fcntl.h>
 #include <fstream>

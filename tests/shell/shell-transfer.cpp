@@ -3,9 +3,9 @@
 // that a trace tells its system calls from those of the start and the end.
 // Usage: shell-transfer copy|move SOURCE TARGET (file names)
 // Exit status: 0 done, 1 failed, 2 aborted, 64 wrong usage.
-#include "FileTransfer.h"
-#include "ScriptedPresenter.h"
-#include "Text.h"
+#include "shell/FileTransfer.h"
+#include "tests/common/ScriptedPresenter.h"
+#include "rtl/Text.h"
 
 #include <cstring>
 #include <sys/syscall.h>

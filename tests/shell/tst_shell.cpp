@@ -1,12 +1,12 @@
 // The shell's file operation on real files: the root disk, memory (/dev/shm)
 // and, as root, NTFS, exFAT, FAT and bindfs mounted from small images.
-#include "FileTransfer.h"
-#include "MountedDisk.h"
-#include "ScriptedPresenter.h"
-#include "ShellAPI.h"
-#include "TemporaryFolder.h"
-#include "Termination.h"
-#include "Text.h"
+#include "shell/FileTransfer.h"
+#include "tests/common/MountedDisk.h"
+#include "tests/common/ScriptedPresenter.h"
+#include "shell/ShellAPI.h"
+#include "tests/common/TemporaryFolder.h"
+#include "rtl/Termination.h"
+#include "rtl/Text.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

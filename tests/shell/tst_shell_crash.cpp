@@ -2,8 +2,8 @@
 // injection. After every kill nothing is lost: the source is whole or the
 // target holds all the new data, and an old target is untouched or wholly
 // new. The same transfer run again then completes and leaves no partial file.
-#include "MountedDisk.h"
-#include "TemporaryFolder.h"
+#include "tests/common/MountedDisk.h"
+#include "tests/common/TemporaryFolder.h"
 
 #include <QDirIterator>
 #include <QTest>
