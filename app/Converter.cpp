@@ -1,7 +1,7 @@
 // The program module: the application object, the one window, the loop.
+#include "app/U_Converte.h"
 #include "forms/Application.h"
 #include "rtl/Termination.h"
-#include "app/U_Converte.h"
 
 int main(int argc, char *argv[]) {
     TApplication App(argc, argv);

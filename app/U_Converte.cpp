@@ -2,9 +2,9 @@
 
 #include "forms/Application.h"
 #include "rtl/Classes.h"
-#include "shell/ShellAPI.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "shell/ShellAPI.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,8 +108,7 @@ void TFrm_Converter::SbAllClick(QObject *) {
                 Joined({Q_VinhetasVIN_NOME->AsString(), ".", Q_VinhetasVIN_EXTENSAO->AsString()}));
             const std::string Verbo = CbConservar->GetChecked() ? "COPIAR" : "MOVER";
             try {
-                const std::string Destino =
-                    Joined({EdDestino->Path(), PathDelim, NomeDestino});
+                const std::string Destino = Joined({EdDestino->Path(), PathDelim, NomeDestino});
                 const std::string Origem =
                     SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
                 if (!ShellFileOperation(Verbo, Origem, Destino))
@@ -162,10 +161,16 @@ void TFrm_Converter::SbSelecionadaClick(QObject *) {
 std::string TFrm_Converter::RemoveInvalidChars(std::string Text) {
     const auto Invalid = [](char C) {
         switch (C) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-            return true;
-        default:
-            return false;
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|': return true;
+        default: return false;
         }
     };
     std::replace_if(Text.begin(), Text.end(), Invalid, ' ');

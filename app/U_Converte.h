@@ -2,14 +2,14 @@
 // The converter's one window: its components, its four handlers and the two
 // private operations the commands use.
 #include "controls/Buttons.h"
-#include "dbgrids/DBGrids.h"
 #include "controls/ExtCtrls.h"
-#include "forms/Forms.h"
 #include "controls/Gauges.h"
-#include "db/IBDatabase.h"
-#include "db/IBQuery.h"
 #include "controls/LMDBrowseEdit.h"
 #include "controls/StdCtrls.h"
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "dbgrids/DBGrids.h"
+#include "forms/Forms.h"
 
 #include <string>
 

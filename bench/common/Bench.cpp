@@ -47,8 +47,8 @@ std::string Secs(double seconds) {
     return text;
 }
 
-void PrintRow(const std::string &what, long n, const std::string &ours,
-              const std::string &baseline, double ratio, const std::string &target) {
+void PrintRow(const std::string &what, long n, const std::string &ours, const std::string &baseline,
+              double ratio, const std::string &target) {
     std::printf("| %s | %ld | %s | %s | %.2f | %s |\n", what.c_str(), n, ours.c_str(),
                 baseline.c_str(), ratio, target.c_str());
     std::fflush(stdout);
@@ -73,8 +73,8 @@ QString VinhetasDatabase(const std::string &folder, int n) {
     // Made under another name first: an interrupted run leaves nothing to reuse.
     const QString making = path + ".making";
     QFile::remove(making);
-    CreateDatabase(making, VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") +
-                               VinhetasRows(n));
+    CreateDatabase(making,
+                   VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") + VinhetasRows(n));
     Check(QFile::rename(making, path), "naming the database");
     return path;
 }

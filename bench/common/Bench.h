@@ -23,11 +23,10 @@ void Check(bool ok, const char *what);
 // "0.123 s"
 std::string Secs(double seconds);
 // One row of the results table, in Markdown; ratio is ours / baseline.
-void PrintRow(const std::string &what, long n, const std::string &ours,
-              const std::string &baseline, double ratio, const std::string &target);
+void PrintRow(const std::string &what, long n, const std::string &ours, const std::string &baseline,
+              double ratio, const std::string &target);
 void PrintTimes(const std::string &what, long n, double ours, const std::string &baselineName,
                 double baseline, const std::string &target);
-
 
 // The benchmark's work folder (argv[1], else the current folder), made if
 // missing; the embedded engine keeps its locks in it.

@@ -1,8 +1,8 @@
 // "Converter Tudo" clicked in the real window (offscreen) on a real database,
 // against the bare system calls and cp on the same files, round by round.
 // Usage: bench_convert [work folder on the disk to test]
-#include "forms/Application.h"
 #include "bench/common/Bench.h"
+#include "forms/Application.h"
 #include "tests/app/Fixture.h"
 #include "tests/common/MountedDisk.h"
 
@@ -45,7 +45,8 @@ struct TBench : TConverterFixture {
     std::unique_ptr<TEventCounter> Paints;
 
     // The destination in the work folder, or on another disk.
-    TBench(const std::string &work, const std::string &name, int n, size_t size, const std::string &disk = {}) {
+    TBench(const std::string &work, const std::string &name, int n, size_t size,
+           const std::string &disk = {}) {
         Origem = EmptyFolder(work + "/" + name + "/origem");
         Destino = EmptyFolder((disk.empty() ? work + "/" + name : disk) + "/destino");
         const std::string content(size, 'v');
@@ -83,7 +84,8 @@ double StatAndRenameLoop(const std::vector<std::string> &from, const std::vector
     return Seconds([&] {
         struct stat status;
         for (size_t i = 0; i < from.size(); ++i)
-            Check(stat(from[i].c_str(), &status) == 0 && rename(from[i].c_str(), to[i].c_str()) == 0,
+            Check(stat(from[i].c_str(), &status) == 0 &&
+                      rename(from[i].c_str(), to[i].c_str()) == 0,
                   "stat and rename");
     });
 }
@@ -110,7 +112,8 @@ void BenchMove(const std::string &work, int n, int rounds) {
             RenameAll(bench.Targets, bench.Sources);
             return time;
         });
-    PrintTimes("Converter Tudo, move", n, times.Ours, "(stat + rename loop)", times.Baseline, "≤ 1.5");
+    PrintTimes("Converter Tudo, move", n, times.Ours, "(stat + rename loop)", times.Baseline,
+               "≤ 1.5");
     PrintRow("gauge repaints in that click", n, std::to_string(maxPaints), "101", maxPaints / 101.0,
              "≤ 1");
 }
@@ -136,7 +139,8 @@ double Cp(const std::vector<std::string> &files, const std::string &folder) {
     });
 }
 
-void BenchCopy(const std::string &work, const std::string &what, int files, const std::string &disk = {}) {
+void BenchCopy(const std::string &work, const std::string &what, int files,
+               const std::string &disk = {}) {
     TBench bench(work, "copy", files, CopySize, disk);
     bench.ToggleConservar();
     std::vector<std::string> cpTargets;
@@ -156,7 +160,8 @@ void BenchCopy(const std::string &work, const std::string &what, int files, cons
             RemoveAll(cpTargets);
             return time;
         });
-    PrintTimes(what, files, times.Ours, "(cp -- files... dir)", times.Baseline, "≤ 1.11 (0.9 × cp's throughput)");
+    PrintTimes(what, files, times.Ours, "(cp -- files... dir)", times.Baseline,
+               "≤ 1.11 (0.9 × cp's throughput)");
 }
 
 // The disk a station carries its audio on, through ntfs-3g, from the work folder.

@@ -56,7 +56,8 @@ void BenchFetch(const std::string &work) {
     const QString database = VinhetasDatabase(work, TimedRows);
     QTemporaryFile script;
     const QByteArray text = QByteArray("SET HEADING OFF;\n") + Select + ";\n";
-    Check(script.open() && script.write(text) == text.size() && script.flush(), "the isql-fb script");
+    Check(script.open() && script.write(text) == text.size() && script.flush(),
+          "the isql-fb script");
     const TMedians times = Alternate(
         Rounds, [&] { return Ours(database); }, [&] { return Isql(database, script.fileName()); });
     PrintTimes("TIBQuery Open + FetchAll + every value", TimedRows, times.Ours,
@@ -68,7 +69,11 @@ long StatusKilobytes(const char *key) {
     Check(status.open(QIODevice::ReadOnly), "reading /proc/self/status");
     for (QByteArray line; !(line = status.readLine()).isEmpty();)
         if (line.startsWith(key))
-            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').first().toLong();
+            return line.mid(static_cast<int>(std::strlen(key)))
+                .trimmed()
+                .split(' ')
+                .first()
+                .toLong();
     Check(false, key);
     return 0;
 }
@@ -98,7 +103,8 @@ void BenchMemory(const std::string &work) {
     size_t bytes;
     int rows;
     Check(std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %zu %d", &before, &peak,
-                      &bytes, &rows) == 4 && rows == MemoryRows,
+                      &bytes, &rows) == 4 &&
+              rows == MemoryRows,
           "the memory child's answer");
     const double perRow = (peak - before) * 1024.0 / rows, values = double(bytes) / rows;
     char ours[64], baseline[64], target[64];

@@ -1,9 +1,9 @@
 // SHFileOperationA against the bare system calls and cp on the same files, in
 // one process, round by round. Usage: bench_shell [folder on the disk to test]
-#include "forms/Application.h"
 #include "bench/common/Bench.h"
-#include "tests/common/ScriptedPresenter.h"
+#include "forms/Application.h"
 #include "shell/ShellAPI.h"
+#include "tests/common/ScriptedPresenter.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -23,7 +23,9 @@ constexpr int MoveFiles = 10000;
 constexpr int CopyFiles = 200;
 constexpr size_t CopySize = 4 << 20;
 
-std::string Name(const std::string &folder, int i) { return folder + "/" + std::to_string(i) + ".mp3"; }
+std::string Name(const std::string &folder, int i) {
+    return folder + "/" + std::to_string(i) + ".mp3";
+}
 
 void MakeFolder(const std::string &folder) { Check(mkdir(folder.c_str(), 0755) == 0, "mkdir"); }
 
@@ -31,7 +33,8 @@ void WriteFiles(const std::string &folder, int count, size_t size) {
     const std::string content(size, 'v');
     for (int i = 0; i < count; ++i) {
         const int handle = open(Name(folder, i).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Check(handle >= 0 && write(handle, content.data(), size) == ssize_t(size) && close(handle) == 0,
+        Check(handle >= 0 && write(handle, content.data(), size) == ssize_t(size) &&
+                  close(handle) == 0,
               "writing the files");
     }
 }
@@ -52,7 +55,8 @@ void Shell(unsigned int function, const std::string &from, const std::string &to
 }
 
 void CopyByCopyFileRange(const std::string &from, const std::string &to, bool durable) {
-    const int in = open(from.c_str(), O_RDONLY), out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int in = open(from.c_str(), O_RDONLY),
+              out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     Check(in >= 0 && out >= 0, "open");
     while (copy_file_range(in, nullptr, out, nullptr, 4 << 20, 0) > 0) {
     }
@@ -63,7 +67,8 @@ void CopyByCopyFileRange(const std::string &from, const std::string &to, bool du
 
 void CopyByReadWrite(const std::string &from, const std::string &to) {
     static std::vector<char> buffer(1 << 20);
-    const int in = open(from.c_str(), O_RDONLY), out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int in = open(from.c_str(), O_RDONLY),
+              out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     Check(in >= 0 && out >= 0, "open");
     for (ssize_t n; (n = read(in, buffer.data(), buffer.size())) > 0;)
         Check(write(out, buffer.data(), size_t(n)) == n, "write");
@@ -99,7 +104,8 @@ void BenchMove(const std::string &root) {
             ours.push_back(shellPass(b, a));
         }
     }
-    PrintTimes("SHFileOperationA, move", MoveFiles, Median(ours), "(rename loop)", Median(bare), "—");
+    PrintTimes("SHFileOperationA, move", MoveFiles, Median(ours), "(rename loop)", Median(bare),
+               "—");
 }
 
 void BenchCopy(const std::string &root) {
@@ -113,8 +119,12 @@ void BenchCopy(const std::string &root) {
     };
     std::vector<TBaseline> runs = {
         {"SHFileOperationA", [](auto &from, auto &to) { Shell(FO_COPY, from, to); }, {}},
-        {"copy_file_range loop", [](auto &from, auto &to) { CopyByCopyFileRange(from, to, false); }, {}},
-        {"copy_file_range + fsync loop", [](auto &from, auto &to) { CopyByCopyFileRange(from, to, true); }, {}},
+        {"copy_file_range loop",
+         [](auto &from, auto &to) { CopyByCopyFileRange(from, to, false); },
+         {}},
+        {"copy_file_range + fsync loop",
+         [](auto &from, auto &to) { CopyByCopyFileRange(from, to, true); },
+         {}},
         {"read/write loop (1 MB)", CopyByReadWrite, {}},
     };
     std::vector<double> cpTimes;
@@ -130,7 +140,8 @@ void BenchCopy(const std::string &root) {
             RemoveFiles(target, CopyFiles);
         }
         sync();
-        const std::string cp = "cp --preserve=mode,timestamps '" + source + "'/*.mp3 '" + target + "'";
+        const std::string cp =
+            "cp --preserve=mode,timestamps '" + source + "'/*.mp3 '" + target + "'";
         cpTimes.push_back(Seconds([&] { Check(std::system(cp.c_str()) == 0, "cp"); }));
         RemoveFiles(target, CopyFiles);
     }

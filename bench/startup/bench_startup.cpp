@@ -1,8 +1,8 @@
 // Start-up to the window shown with the grid's first rows, on a table of 100
 // rows and on one of 1,000,000, in turns; in-process, offscreen.
 // Usage: bench_startup [work folder]
-#include "forms/Application.h"
 #include "bench/common/Bench.h"
+#include "forms/Application.h"
 #include "tests/app/Fixture.h"
 
 #include <QTableView>
@@ -46,8 +46,8 @@ int main(int argc, char **argv) {
     const std::string work = WorkFolder(argc, argv);
     const QString small = VinhetasDatabase(work, 100), large = VinhetasDatabase(work, 1000000);
     StartUp(small); // the engine's first attachment loads it
-    const TMedians times =
-        Alternate(Rounds, [&] { return StartUp(large); }, [&] { return StartUp(small); });
+    const TMedians times = Alternate(
+        Rounds, [&] { return StartUp(large); }, [&] { return StartUp(small); });
     PrintTimes("start-up to the grid's first rows", 1000000, times.Ours, "(100 rows)",
                times.Baseline, "≤ 1.2");
     return 0;

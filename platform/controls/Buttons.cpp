@@ -1,7 +1,7 @@
 #include "controls/Buttons.h"
 
-#include "forms/Application.h"
 #include "controls/Frame3D.h"
+#include "forms/Application.h"
 #include "rtl/Text.h"
 
 #include <QBitmap>
@@ -25,7 +25,8 @@ public:
         if (action != pressAction())
             return;
         auto *button = static_cast<TSpeedButton *>(widget());
-        QMetaObject::invokeMethod(button, [button] { button->Click(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            button, [button] { button->Click(); }, Qt::QueuedConnection);
     }
 };
 } // namespace
@@ -57,8 +58,8 @@ void TSpeedButton::SetGlyph(const QString &path) {
     const QImage image(path);
     FGlyph = QPixmap::fromImage(image);
     if (!image.isNull())
-        FGlyph.setMask(FGlyph.createMaskFromColor(image.pixelColor(0, image.height() - 1),
-                                                  Qt::MaskInColor));
+        FGlyph.setMask(
+            FGlyph.createMaskFromColor(image.pixelColor(0, image.height() - 1), Qt::MaskInColor));
     update();
 }
 

@@ -41,5 +41,5 @@ private:
     QString FGlyphPath;
     QPixmap FGlyph;
     bool FPressed = false; // the left button went down over the button and is held
-    bool FDown = false;    // drawn pushed in: pressed and the mouse over it
+    bool FDown = false; // drawn pushed in: pressed and the mouse over it
 };

@@ -11,8 +11,7 @@ namespace {
 // A progress bar whose value is Progress, read as the shown percentage.
 class TGaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit TGaugeAccessible(TGauge *gauge)
-        : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+    explicit TGaugeAccessible(TGauge *gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
     void *interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface *>(this);

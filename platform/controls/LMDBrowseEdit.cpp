@@ -1,7 +1,7 @@
 #include "controls/LMDBrowseEdit.h"
 
-#include "forms/Application.h"
 #include "controls/Frame3D.h"
+#include "forms/Application.h"
 #include "rtl/Text.h"
 
 #include <QEvent>
@@ -21,8 +21,8 @@ QPixmap FolderIcon() {
     QPainter painter(&icon);
     painter.setPen(QColor(128, 128, 0));
     painter.setBrush(QColor(255, 255, 0));
-    painter.drawRect(0, 2, 11, 7);               // the body
-    painter.drawRect(0, 0, 4, 2);                // the tab
+    painter.drawRect(0, 2, 11, 7); // the body
+    painter.drawRect(0, 0, 4, 2); // the tab
     painter.fillRect(1, 1, 4, 2, QColor(255, 255, 0));
     return icon;
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr int LabelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
 constexpr int CheckTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
 constexpr int IndicatorSize = 13; // the box, its sunken edge included
-constexpr int IndicatorGap = 4;   // between the box and the caption
+constexpr int IndicatorGap = 4; // between the box and the caption
 
 // A check box drawn as the stored layout expects it, whatever the style: a
 // 13-pixel box and a 4-pixel gap, the rest of the width for the caption. The
@@ -37,8 +37,8 @@ protected:
                 painter.fillRect(box.left() + 1 + column, box.top() + 1 + tops[column], 1, 3,
                                  palette().color(QPalette::WindowText));
         }
-        const QRect room(IndicatorSize + IndicatorGap, 0,
-                         width() - IndicatorSize - IndicatorGap, height());
+        const QRect room(IndicatorSize + IndicatorGap, 0, width() - IndicatorSize - IndicatorGap,
+                         height());
         painter.setPen(palette().color(QPalette::WindowText));
         QRect caption;
         painter.drawText(room, CheckTextFlags, text(), &caption);

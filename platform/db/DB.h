@@ -13,7 +13,8 @@
 DECLARE_EXCEPTION(EDatabaseError, Exception)
 
 // Destructors cannot throw: an error on the way out goes to the log.
-template <class Action> void RunInDestructor(Action action) noexcept {
+template <class Action>
+void RunInDestructor(Action action) noexcept {
     try {
         action();
     } catch (const std::exception &E) {

@@ -4,7 +4,8 @@
 
 namespace {
 
-template <class Function> void Resolve(void *library, const char *name, Function &function) {
+template <class Function>
+void Resolve(void *library, const char *name, Function &function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
     if (!function)
         throw EIBClientError(Format("InterBase library entry point %s not found", name));

@@ -56,7 +56,7 @@ void AppendParameter(std::string &block, char code, int value) {
 class TConnectDeadline {
 public:
     explicit TConnectDeadline(int timeout) {
-        struct sigaction interrupt{};
+        struct sigaction interrupt {};
         interrupt.sa_handler = [](int) {};
         sigemptyset(&interrupt.sa_mask); // no SA_RESTART: the connect returns
         sigaction(SIGALRM, &interrupt, &FPrevious);
@@ -172,12 +172,18 @@ std::string TIBTransaction::TPB() const {
         const char *name;
         char code;
     } codes[] = {
-        {"consistency", isc_tpb_consistency}, {"concurrency", isc_tpb_concurrency},
-        {"shared", isc_tpb_shared},           {"protected", isc_tpb_protected},
-        {"exclusive", isc_tpb_exclusive},     {"wait", isc_tpb_wait},
-        {"nowait", isc_tpb_nowait},           {"read", isc_tpb_read},
-        {"write", isc_tpb_write},             {"read_committed", isc_tpb_read_committed},
-        {"rec_version", isc_tpb_rec_version}, {"no_rec_version", isc_tpb_no_rec_version},
+        {"consistency", isc_tpb_consistency},
+        {"concurrency", isc_tpb_concurrency},
+        {"shared", isc_tpb_shared},
+        {"protected", isc_tpb_protected},
+        {"exclusive", isc_tpb_exclusive},
+        {"wait", isc_tpb_wait},
+        {"nowait", isc_tpb_nowait},
+        {"read", isc_tpb_read},
+        {"write", isc_tpb_write},
+        {"read_committed", isc_tpb_read_committed},
+        {"rec_version", isc_tpb_rec_version},
+        {"no_rec_version", isc_tpb_no_rec_version},
         {"no_auto_undo", isc_tpb_no_auto_undo},
     };
     std::string tpb(1, isc_tpb_version3);

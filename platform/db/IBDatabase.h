@@ -14,7 +14,8 @@ class TIBDatabase : public QObject {
     Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
     Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
     Q_PROPERTY(int SQLDialect READ SQLDialect WRITE SetSQLDialect)
-    Q_PROPERTY(TIBTransaction *DefaultTransaction READ DefaultTransaction WRITE SetDefaultTransaction)
+    Q_PROPERTY(
+        TIBTransaction *DefaultTransaction READ DefaultTransaction WRITE SetDefaultTransaction)
     Q_PROPERTY(TNotifyEvent AfterConnect MEMBER AfterConnect)
 public:
     // Loads the client library: EIBClientError when it cannot.

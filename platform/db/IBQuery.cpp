@@ -7,7 +7,9 @@
 
 namespace {
 
-XSQLDA *Descriptor(std::vector<char> &storage) { return reinterpret_cast<XSQLDA *>(storage.data()); }
+XSQLDA *Descriptor(std::vector<char> &storage) {
+    return reinterpret_cast<XSQLDA *>(storage.data());
+}
 
 void AllocateDescriptor(std::vector<char> &storage, int columns) {
     storage.assign(XSQLDA_LENGTH(columns < 1 ? 1 : columns), 0);
@@ -82,7 +84,8 @@ TIBTransaction *TIBQuery::StartedTransaction() {
         throw EIBClientError(Format("%s: Database not assigned", qPrintable(objectName())));
     if (!FDatabase->Connected())
         FDatabase->SetConnected(true);
-    TIBTransaction *transaction = FTransaction ? FTransaction.data() : FDatabase->DefaultTransaction();
+    TIBTransaction *transaction =
+        FTransaction ? FTransaction.data() : FDatabase->DefaultTransaction();
     if (!transaction)
         throw EIBClientError(Format("%s: Transaction not assigned", qPrintable(objectName())));
     if (!transaction->Active())
@@ -115,7 +118,8 @@ void TIBQuery::Prepare(TIBTransaction *transaction) {
     client.Check(status);
     AllocateDescriptor(FDescriptor, 1);
     client.dsql_prepare(status, transaction->Handle(), &FStatement, 0, text.c_str(),
-                        static_cast<unsigned short>(FDatabase->SQLDialect()), Descriptor(FDescriptor));
+                        static_cast<unsigned short>(FDatabase->SQLDialect()),
+                        Descriptor(FDescriptor));
     client.Check(status);
     if (const int columns = Descriptor(FDescriptor)->sqld; columns > 1) {
         AllocateDescriptor(FDescriptor, columns);
@@ -143,7 +147,8 @@ void TIBQuery::Prepare(TIBTransaction *transaction) {
     for (int i = 0; i < descriptor->sqld; ++i) {
         XSQLVAR &column = descriptor->sqlvar[i];
         column.sqldata = FRowBuffer.data() + places[static_cast<size_t>(i)].data;
-        column.sqlind = reinterpret_cast<ISC_SHORT *>(FRowBuffer.data() + places[static_cast<size_t>(i)].indicator);
+        column.sqlind = reinterpret_cast<ISC_SHORT *>(FRowBuffer.data() +
+                                                      places[static_cast<size_t>(i)].indicator);
     }
 }
 
@@ -228,7 +233,8 @@ void TIBStringField::SetParentComponent(QObject *parent) {
 std::string TIBStringField::ValueAt(int row) const {
     const auto *query = static_cast<const TIBQuery *>(DataSet());
     const auto &fields = query->Fields();
-    const int index = static_cast<int>(std::find(fields.begin(), fields.end(), this) - fields.begin());
+    const int index =
+        static_cast<int>(std::find(fields.begin(), fields.end(), this) - fields.begin());
     const TIBQuery::Cell cell = query->CellAt(row, index);
     if (cell.null)
         return {};

@@ -54,7 +54,7 @@ private:
     QStringList FSQL;
     isc_stmt_handle FStatement = 0;
     std::vector<char> FDescriptor; // the XSQLDA of the result columns
-    std::vector<char> FRowBuffer;  // the values and null indicators it points to
+    std::vector<char> FRowBuffer; // the values and null indicators it points to
     std::vector<BoundColumn> FBound;
     std::vector<TRowCache::Value> FFetchedRow;
     TRowCache FRows;

@@ -70,7 +70,9 @@ class TGridModel : public QAbstractTableModel {
 public:
     explicit TGridModel(TDBGrid *grid) : QAbstractTableModel(grid), FGrid(grid) {}
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : FRowCount; }
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : FRowCount;
+    }
     int columnCount(const QModelIndex &parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
     }
@@ -83,7 +85,8 @@ public:
         TDataSet *dataSet = FGrid->DataSet();
         if (!dataSet || !dataSet->Active() || index.row() >= dataSet->RecordCount())
             return {};
-        TField *field = dataSet->FindField(FColumns[static_cast<size_t>(index.column())]->FieldName());
+        TField *field =
+            dataSet->FindField(FColumns[static_cast<size_t>(index.column())]->FieldName());
         if (!field)
             return {};
         // A value that cannot be read shows an empty cell, its error as the tip.
@@ -103,7 +106,8 @@ public:
         if (role == Qt::DisplayRole)
             return AnsiToQString(title->Caption());
         if (role == Qt::TextAlignmentRole) {
-            static const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+            static const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignRight,
+                                                       Qt::AlignHCenter};
             return QVariant::fromValue(horizontal[title->Alignment()] | Qt::AlignVCenter);
         }
         return {};
@@ -154,7 +158,8 @@ private:
     // A listener that asks for more rows while it hears of a change gets none:
     // the rows would come within the change. The view asks again when it has
     // laid out the change.
-    template <class Change> void Changing(Change change) {
+    template <class Change>
+    void Changing(Change change) {
         FChanging = true;
         change();
         FChanging = false;
@@ -201,7 +206,8 @@ protected:
         painter->setClipRect(rect);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().color(QPalette::WindowText));
-        painter->drawPolygon(QPolygon({{c.x() - 2, c.y() - 4}, {c.x() - 2, c.y() + 4}, {c.x() + 2, c.y()}}));
+        painter->drawPolygon(
+            QPolygon({{c.x() - 2, c.y() - 4}, {c.x() - 2, c.y() + 4}, {c.x() + 2, c.y()}}));
         painter->restore();
     }
 
@@ -234,8 +240,10 @@ protected:
         if (!dataSet || !dataSet->Active() || dataSet->CurrentRow() < 0)
             return {};
         const int current = dataSet->CurrentRow();
-        const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
-        const bool toAnEnd = (modifiers & Qt::ControlModifier) || (FGrid->Options() & TDBGrid::dgRowSelect);
+        const int page =
+            std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+        const bool toAnEnd =
+            (modifiers & Qt::ControlModifier) || (FGrid->Options() & TDBGrid::dgRowSelect);
         switch (action) {
         case MoveUp: return current - 1;
         case MoveDown: return current + 1;
@@ -253,7 +261,8 @@ protected:
                                                          const QEvent *event) const override {
         if (!index.isValid())
             return QItemSelectionModel::NoUpdate;
-        const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+        const QItemSelectionModel::SelectionFlags command =
+            QTableView::selectionCommand(index, event);
         if (command & QItemSelectionModel::Deselect)
             return (command & ~QItemSelectionModel::Deselect) | QItemSelectionModel::ClearAndSelect;
         return command;
@@ -281,21 +290,20 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
         painter->save();
         painter->setClipRect(option.rect);
-        painter->setPen(cell.palette.color(cell.state & QStyle::State_Active ? QPalette::Active
-                                                                             : QPalette::Inactive,
-                                           cell.state & QStyle::State_Selected
-                                               ? QPalette::HighlightedText
-                                               : QPalette::Text));
-        painter->drawText(option.rect.adjusted(2, 0, 0, 0),
-                          static_cast<int>(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine,
-                          text);
+        painter->setPen(cell.palette.color(
+            cell.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive,
+            cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(
+            option.rect.adjusted(2, 0, 0, 0),
+            static_cast<int>(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, text);
         painter->restore();
     }
 };
 
 } // namespace
 
-template <class Action> void TDBGrid::Updating(Action action) {
+template <class Action>
+void TDBGrid::Updating(Action action) {
     const bool updating = FUpdating;
     FUpdating = true;
     action();
@@ -328,7 +336,8 @@ TDBGrid::TDBGrid(QObject *AOwner)
             [this](int section, int, int width) {
                 // The user's width is the column's width from now on.
                 if (!FUpdating)
-                    Updating([&] { FModel->Columns()[static_cast<size_t>(section)]->SetWidth(width); });
+                    Updating(
+                        [&] { FModel->Columns()[static_cast<size_t>(section)]->SetWidth(width); });
             });
     connect(&FColumns, &TDBGridColumns::Changed, this, [this] {
         if (!FUpdating)
@@ -369,16 +378,18 @@ void TDBGrid::SetOptions(TDBGridOptions options) {
     FView->setShowGrid(options & (dgColLines | dgRowLines));
     FView->setSelectionBehavior(options & dgRowSelect ? QAbstractItemView::SelectRows
                                                       : QAbstractItemView::SelectItems);
-    FView->horizontalHeader()->setSectionResizeMode(options & dgColumnResize ? QHeaderView::Interactive
-                                                                             : QHeaderView::Fixed);
+    FView->horizontalHeader()->setSectionResizeMode(
+        options & dgColumnResize ? QHeaderView::Interactive : QHeaderView::Fixed);
     FView->horizontalHeader()->setSectionsMovable(options & dgColumnResize);
     QPalette palette = FView->palette();
     if (options & dgAlwaysShowSelection) {
-        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         palette.color(QPalette::Active, QPalette::Highlight));
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                          palette.color(QPalette::Active, QPalette::HighlightedText));
     } else {
-        palette.setColor(QPalette::Inactive, QPalette::Highlight, QPalette().color(QPalette::Inactive, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         QPalette().color(QPalette::Inactive, QPalette::Highlight));
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                          QPalette().color(QPalette::Inactive, QPalette::HighlightedText));
     }
@@ -391,10 +402,12 @@ int TDBGrid::DefaultColumnWidth(const TColumn &column) const {
     if (!field)
         return 64;
     const int overhang = 0; // Qt fonts have none
-    int width = field->Size() * (fontMetrics().horizontalAdvance(QLatin1Char('0')) - overhang) + overhang + 4;
+    int width = field->Size() * (fontMetrics().horizontalAdvance(QLatin1Char('0')) - overhang) +
+                overhang + 4;
     if (FOptions & dgTitles)
         width = std::max(width, FView->horizontalHeader()->fontMetrics().horizontalAdvance(
-                                    AnsiToQString(column.Title()->Caption())) + 4);
+                                    AnsiToQString(column.Title()->Caption())) +
+                                    4);
     return width;
 }
 
@@ -462,8 +475,8 @@ void TDBGrid::SelectCurrentRow() {
             // Scrolling at every move of a walk over the rows would blit the view
             // each time: the grid scrolls once, when the events are next handled.
             FView->setAutoScroll(false);
-            selection->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
             FView->setAutoScroll(true);
         }
         if (!FScrollPending) {

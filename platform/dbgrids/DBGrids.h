@@ -1,8 +1,8 @@
 #pragma once
 // TDBGrid: the rows of a dataset in a table whose selected row is always the
 // dataset's current row; it shows its stored columns and edits nothing.
-#include "forms/Controls.h"
 #include "db/DB.h"
+#include "forms/Controls.h"
 
 #include <QPointer>
 #include <vector>
@@ -144,7 +144,8 @@ private:
     // end); the fetched row nearest to it.
     int FetchedRowNearest(int row);
     // Runs action as the grid's own update, which the grid does not answer.
-    template <class Action> void Updating(Action action);
+    template <class Action>
+    void Updating(Action action);
 
     friend class TGridModel;
     friend class TGridView;

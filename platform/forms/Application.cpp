@@ -1,7 +1,7 @@
 #include "forms/Application.h"
 
-#include "forms/Forms.h"
 #include "forms/FormReader.h"
+#include "forms/Forms.h"
 #include "rtl/Termination.h"
 #include "rtl/Text.h"
 

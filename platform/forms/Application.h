@@ -27,7 +27,8 @@ public:
     // Creates a form from its description. Reference names the instance before
     // its construction starts (so it is valid in OnCreate) and is emptied when
     // the construction fails.
-    template <class T> void CreateForm(T *&Reference);
+    template <class T>
+    void CreateForm(T *&Reference);
 
     // Shows the main form and runs the message loop until it is closed; does
     // neither once a termination signal has come.
@@ -73,7 +74,8 @@ std::string ErrorBoxText(const std::string &message);
 int ShowLastResortError(const std::exception &E);
 std::string LastResortText(const std::exception &E);
 
-template <class T> void TApplication::CreateForm(T *&Reference) {
+template <class T>
+void TApplication::CreateForm(T *&Reference) {
     void *memory = ::operator new(sizeof(T));
     Reference = static_cast<T *>(memory);
     T *form;

@@ -64,7 +64,8 @@ QString ShownCaption(const std::string &caption);
 
 // The accessible interface of a control of class T with a Caption(): the role
 // given, named by the caption unless an accessible name was set.
-template <class T, QAccessible::Role Role> class TCaptionAccessible : public QAccessibleWidget {
+template <class T, QAccessible::Role Role>
+class TCaptionAccessible : public QAccessibleWidget {
 public:
     explicit TCaptionAccessible(T *control) : QAccessibleWidget(control, Role) {}
     QString text(QAccessible::Text t) const override {
@@ -77,7 +78,8 @@ public:
 
 // Called in the constructor of T: installs, once, the factory that gives
 // every T the accessible interface TInterface, made from the T.
-template <class T, class TInterface> void UseAccessibleInterface() {
+template <class T, class TInterface>
+void UseAccessibleInterface() {
     static const bool installed = [] {
         QAccessible::installFactory([](const QString &, QObject *object) -> QAccessibleInterface * {
             T *control = qobject_cast<T *>(object);

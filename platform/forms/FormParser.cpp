@@ -78,7 +78,8 @@ public:
         return std::string(FText.substr(start, FPos - start));
     }
     [[noreturn]] void Fail(const std::string &what) const {
-        throw EReadError(Format("Error reading form description, line %d: %s", FLine, what.c_str()));
+        throw EReadError(
+            Format("Error reading form description, line %d: %s", FLine, what.c_str()));
     }
 
 private:

@@ -37,7 +37,7 @@ struct TFormValue {
     enum TKind { Integer, Float, String, Identifier, Set, List, Collection } Kind = Identifier;
     long long IntegerValue = 0;
     double FloatValue = 0;
-    std::string Text;               // UTF-8 for strings, ASCII for identifiers
+    std::string Text; // UTF-8 for strings, ASCII for identifiers
     std::vector<std::string> Items; // set members or list strings
     std::vector<TFormItem> CollectionItems;
 };

@@ -1,8 +1,8 @@
 #include "forms/FormReader.h"
 
 #include "forms/Application.h"
-#include "rtl/Component.h"
 #include "forms/Forms.h"
+#include "rtl/Component.h"
 #include "rtl/Text.h"
 
 #include <QFile>
@@ -96,8 +96,8 @@ private:
         const int index = form->indexOfProperty(name.c_str());
         const QMetaObject *meta = index >= 0 ? componentClass(form->property(index)) : nullptr;
         if (!meta)
-            throw EReadError(Format("Error reading %s: the form has no field %s", name.c_str(),
-                                    name.c_str()));
+            throw EReadError(
+                Format("Error reading %s: the form has no field %s", name.c_str(), name.c_str()));
         if (className != meta->className())
             throw EReadError(Format("Error reading %s: field %s is of class %s, not %s",
                                     name.c_str(), name.c_str(), meta->className(),
@@ -119,7 +119,8 @@ private:
 
     [[noreturn]] static void Invalid(const std::string &path, const std::string &property,
                                      const std::string &why) {
-        throw EReadError(Format("Error reading %s.%s: %s", path.c_str(), property.c_str(), why.c_str()));
+        throw EReadError(
+            Format("Error reading %s.%s: %s", path.c_str(), property.c_str(), why.c_str()));
     }
 
     void SetProperty(QObject *object, const std::string &path, const std::string &name,
@@ -148,7 +149,8 @@ private:
             for (const TFormItem &item : value.CollectionItems) {
                 QObject *added = nullptr;
                 if (!QMetaObject::invokeMethod(collection, "Add", Qt::DirectConnection,
-                                               Q_RETURN_ARG(QObject *, added)) || !added)
+                                               Q_RETURN_ARG(QObject *, added)) ||
+                    !added)
                     Invalid(path, name, "not a collection");
                 for (const TFormProperty &itemProperty : item.Properties)
                     SetProperty(added, path + "." + name, itemProperty.Name, itemProperty.Value);
@@ -200,7 +202,8 @@ private:
         } else if ((type == QMetaType::fromType<int>() || type == QMetaType::fromType<qint64>()) &&
                    value.Kind == TFormValue::Integer) {
             v = QVariant::fromValue<qint64>(value.IntegerValue);
-        } else if ((type == QMetaType::fromType<double>() || type == QMetaType::fromType<float>()) &&
+        } else if ((type == QMetaType::fromType<double>() ||
+                    type == QMetaType::fromType<float>()) &&
                    (value.Kind == TFormValue::Float || value.Kind == TFormValue::Integer)) {
             v = value.Kind == TFormValue::Float ? value.FloatValue
                                                 : static_cast<double>(value.IntegerValue);
@@ -221,14 +224,16 @@ private:
         return property.read(object).value<QObject *>();
     }
 
-    TNotifyEvent Handler(const std::string &path, const std::string &name, const TFormValue &value) {
+    TNotifyEvent Handler(const std::string &path, const std::string &name,
+                         const TFormValue &value) {
         if (value.Kind != TFormValue::Identifier)
             Invalid(path, name, "Invalid property value");
         const std::string signature = value.Text + "(QObject*)";
         const int index = FRoot->metaObject()->indexOfMethod(signature.c_str());
         if (index < 0 || FRoot->metaObject()->method(index).methodType() != QMetaMethod::Slot)
-            Invalid(path, name, Format("the form %s has no handler %s",
-                                       FRoot->metaObject()->className(), value.Text.c_str()));
+            Invalid(path, name,
+                    Format("the form %s has no handler %s", FRoot->metaObject()->className(),
+                           value.Text.c_str()));
         const QMetaMethod method = FRoot->metaObject()->method(index);
         QObject *form = FRoot;
         return [form, method](QObject *Sender) {
@@ -259,8 +264,8 @@ private:
 } // namespace
 
 void ReadComponent(TForm *form, const QByteArray &description) {
-    TFormBuilder(form).Build(
-        ParseFormDescription(std::string_view(description.constData(), size_t(description.size()))));
+    TFormBuilder(form).Build(ParseFormDescription(
+        std::string_view(description.constData(), size_t(description.size()))));
 }
 
 void ReadComponentResource(TForm *form) {

@@ -12,12 +12,12 @@ class QWidget;
 enum class TBoxIcon { None, Stop, Warning, Question, Information };
 
 struct TBox {
-    std::string Caption;              // Windows-1252, like every text
+    std::string Caption; // Windows-1252, like every text
     std::string Text;
     TBoxIcon Icon = TBoxIcon::None;
     std::vector<std::string> Buttons; // in the order shown
-    int DefaultButton = 0;            // Enter
-    int EscapeButton = 0;             // Escape or closing the box
+    int DefaultButton = 0; // Enter
+    int EscapeButton = 0; // Escape or closing the box
 };
 
 class TPresenter {

@@ -72,7 +72,8 @@ public:
                       const std::string &to) override {
         FDialog = std::make_unique<QProgressDialog>();
         FDialog->setWindowTitle(AnsiToQString(caption));
-        FDialog->setLabelText(AnsiToQString(from) + QStringLiteral("\n\u2192 ") + AnsiToQString(to));
+        FDialog->setLabelText(AnsiToQString(from) + QStringLiteral("\n\u2192 ") +
+                              AnsiToQString(to));
         FDialog->setCancelButtonText(QStringLiteral("Cancelar"));
         FDialog->setMinimumDuration(0);
         // The loop runs while the dialog shows: no other input may start a

@@ -20,11 +20,11 @@ private:
 };
 
 // Declares an exception class that only differs from its base by name.
-#define DECLARE_EXCEPTION(Name, Base)                                        \
-    class Name : public Base {                                               \
-    public:                                                                  \
-        using Base::Base;                                                    \
-        const char *ClassName() const override { return #Name; }             \
+#define DECLARE_EXCEPTION(Name, Base)                            \
+    class Name : public Base {                                   \
+    public:                                                      \
+        using Base::Base;                                        \
+        const char *ClassName() const override { return #Name; } \
     };
 
 DECLARE_EXCEPTION(EInvalidOperation, Exception)

@@ -29,7 +29,7 @@ void OnTerminationSignal(int signal) {
 }
 
 void InstallHandlers() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     action.sa_flags = SA_RESTART; // the interrupted system calls go on
     sigemptyset(&action.sa_mask);
@@ -50,7 +50,8 @@ int TerminationExitCode() noexcept {
 int HandleTerminationSignals() {
     if (WakePipe[0] < 0) {
         if (pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw Exception(Format("Cannot handle the termination signals: %s", std::strerror(errno)));
+            throw Exception(
+                Format("Cannot handle the termination signals: %s", std::strerror(errno)));
         WakeDescriptor.store(WakePipe[1]);
     }
     InstallHandlers();

@@ -27,7 +27,8 @@ constexpr size_t PartialTagSize = 6; // the XXXXXX that mkostemps fills in
 // The tag of a link made under a partial name, which lives only until its rename.
 constexpr std::string_view LinkTag = "symlnk";
 static_assert(LinkTag.size() == PartialTagSize);
-constexpr size_t PartialOverhead = 2 + PartialTagSize + PartialSuffix.size(); // ".", "." and the tag
+constexpr size_t PartialOverhead =
+    2 + PartialTagSize + PartialSuffix.size(); // ".", "." and the tag
 
 // Thrown once the user has been told or has declined; unwinding cleans up.
 struct TStop {
@@ -142,7 +143,8 @@ public:
     explicit TPartialFile(const std::string &target) {
         for (const bool refused : {false, true}) {
             FPrefix = PartialPrefix(target, NameLimit(target, refused));
-            const std::string pattern = FPrefix + std::string(PartialTagSize, 'X') + std::string(PartialSuffix);
+            const std::string pattern =
+                FPrefix + std::string(PartialTagSize, 'X') + std::string(PartialSuffix);
             do {
                 FName = pattern;
                 FHandle = mkostemps(FName.data(), int(PartialSuffix.size()), O_CLOEXEC);
@@ -204,9 +206,10 @@ void RemoveIfStale(int folder, const char *name) {
         unlinkat(folder, name, 0);
         return;
     }
-    const TFileDescriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.Handle() >= 0 && flock(file.Handle(), LOCK_EX | LOCK_NB) == 0 && fstat(file.Handle(), &open) == 0 &&
-        S_ISREG(open.st_mode) && SameFile(open, named))
+    const TFileDescriptor file(
+        openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Handle() >= 0 && flock(file.Handle(), LOCK_EX | LOCK_NB) == 0 &&
+        fstat(file.Handle(), &open) == 0 && S_ISREG(open.st_mode) && SameFile(open, named))
         unlinkat(folder, name, 0);
 }
 
@@ -223,7 +226,9 @@ bool HasAttribute(const struct statx &status, __u64 attributes) {
 }
 
 // Mode and time that the disk cannot hold (FAT has no modes) do not fail a copy.
-bool MetadataUnsupported(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+bool MetadataUnsupported(int error) {
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
 
 class TTransferRun {
 public:
@@ -243,14 +248,16 @@ public:
     void Run() {
         RequireNoTermination();
         if (FSource.Ansi.empty())
-            Fail(Format("Não é possível %s: nenhum arquivo de origem foi indicado."_ansi.c_str(), Verb()));
+            Fail(Format("Não é possível %s: nenhum arquivo de origem foi indicado."_ansi.c_str(),
+                        Verb()));
         if (FTarget.Ansi.empty())
             Fail(Format("Não é possível %s: nenhum destino foi indicado."_ansi.c_str(), Verb()));
         // What the text rule left of a character that Windows-1252 cannot hold, or a wildcard.
         if (FTarget.Ansi.find_first_of("?*") != std::string::npos)
-            Fail(FTarget, "O caminho contém ? ou *, que não podem fazer parte de um nome de arquivo ou "
-                          "de pasta (um ? fica no lugar de cada caractere que o programa não consegue "
-                          "representar)."_ansi);
+            Fail(FTarget,
+                 "O caminho contém ? ou *, que não podem fazer parte de um nome de arquivo ou "
+                 "de pasta (um ? fica no lugar de cada caractere que o programa não consegue "
+                 "representar)."_ansi);
         // Most moves go to a new name on the same file system: one rename,
         // which replaces nothing, before anything else is looked up. Where
         // that cannot be done, the target is resolved and the rename tried again.
@@ -294,7 +301,8 @@ private:
 
     [[noreturn]] void Fail(const std::string &text) {
         TBox box;
-        box.Caption = FKind == TTransferKind::Copy ? "Erro ao copiar arquivo" : "Erro ao mover arquivo";
+        box.Caption =
+            FKind == TTransferKind::Copy ? "Erro ao copiar arquivo" : "Erro ao mover arquivo";
         box.Text = text;
         box.Icon = TBoxIcon::Stop;
         box.Buttons = {"OK"};
@@ -303,7 +311,8 @@ private:
     }
     [[noreturn]] void Fail(const TPath &path, int error) { Fail(path, TransferErrorReason(error)); }
     [[noreturn]] void Fail(const TPath &path, const std::string &reason) {
-        Fail(Format("Não é possível %s %s: %s"_ansi.c_str(), Verb(), path.Ansi.c_str(), reason.c_str()));
+        Fail(Format("Não é possível %s %s: %s"_ansi.c_str(), Verb(), path.Ansi.c_str(),
+                    reason.c_str()));
     }
 
     // SIGTERM, SIGINT or SIGHUP asked the program to end: the transfer stops as if cancelled.
@@ -349,7 +358,8 @@ private:
             Ask("Confirmar substituição de arquivo"_ansi,
                 Format("Esta pasta já contém um arquivo chamado '%s'.\n\n"
                        "Deseja substituir o arquivo existente\n%s\n\npor este?\n%s"_ansi.c_str(),
-                       FileNameOf(FTarget.Ansi).c_str(), FTarget.Ansi.c_str(), FSource.Ansi.c_str()));
+                       FileNameOf(FTarget.Ansi).c_str(), FTarget.Ansi.c_str(),
+                       FSource.Ansi.c_str()));
             FReplace = true;
         } else if (errno == ENOENT) {
             RequireFolder(TPath(FolderOf(FTarget.Ansi)));
@@ -368,7 +378,8 @@ private:
         if (errno != ENOENT)
             Fail(folder, errno);
         Ask("Confirmar criação de pasta"_ansi,
-            Format("A pasta '%s' não existe.\n\nDeseja criá-la?"_ansi.c_str(), folder.Ansi.c_str()));
+            Format("A pasta '%s' não existe.\n\nDeseja criá-la?"_ansi.c_str(),
+                   folder.Ansi.c_str()));
         for (size_t slash = folder.Name.find('/', 1);; slash = folder.Name.find('/', slash + 1)) {
             const std::string prefix = folder.Name.substr(0, slash);
             if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -390,14 +401,17 @@ private:
         const std::string folder = FolderOf(FSource.Name);
         struct statx folderStatus, sourceStatus;
         if (statx(AT_FDCWD, folder.c_str(), 0, STATX_MODE | STATX_UID, &folderStatus) != 0 ||
-            statx(AT_FDCWD, FSource.Name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID, &sourceStatus) != 0 ||
+            statx(AT_FDCWD, FSource.Name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID, &sourceStatus) !=
+                0 ||
             faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
             Fail(FSource, errno);
         const uid_t user = geteuid();
-        const bool othersInStickyFolder = (folderStatus.stx_mode & S_ISVTX) && sourceStatus.stx_uid != user &&
+        const bool othersInStickyFolder = (folderStatus.stx_mode & S_ISVTX) &&
+                                          sourceStatus.stx_uid != user &&
                                           folderStatus.stx_uid != user && !MayRemoveOthersFiles();
         const __u64 fixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-        if (othersInStickyFolder || HasAttribute(folderStatus, fixed) || HasAttribute(sourceStatus, fixed))
+        if (othersInStickyFolder || HasAttribute(folderStatus, fixed) ||
+            HasAttribute(sourceStatus, fixed))
             Fail(FSource, EPERM);
     }
 
@@ -454,7 +468,8 @@ private:
         }
         std::string partial;
         for (const bool refused : {false, true}) {
-            const std::string prefix = PartialPrefix(FTarget.Name, NameLimit(FTarget.Name, refused));
+            const std::string prefix =
+                PartialPrefix(FTarget.Name, NameLimit(FTarget.Name, refused));
             RemoveStalePartials(prefix, {});
             partial = prefix + std::string(LinkTag) + std::string(PartialSuffix);
             if (symlink(text.c_str(), partial.c_str()) == 0)
@@ -486,8 +501,8 @@ private:
                 return;
             }
             const std::string_view name = entry->d_name;
-            if (name.size() == start.size() + PartialTagSize + PartialSuffix.size() && name.starts_with(start) &&
-                name.ends_with(PartialSuffix) && name != own)
+            if (name.size() == start.size() + PartialTagSize + PartialSuffix.size() &&
+                name.starts_with(start) && name.ends_with(PartialSuffix) && name != own)
                 RemoveIfStale(dirfd(entries.get()), entry->d_name);
         }
     }
@@ -532,7 +547,8 @@ private:
     // the driver calls it (fusefat says EPERM).
     static int WriteError(int target, int error) {
         struct statvfs room;
-        if (error != ENOSPC && fstatvfs(target, &room) == 0 && room.f_bavail * room.f_frsize < ChunkSize)
+        if (error != ENOSPC && fstatvfs(target, &room) == 0 &&
+            room.f_bavail * room.f_frsize < ChunkSize)
             return ENOSPC;
         return error;
     }
@@ -543,7 +559,8 @@ private:
         if (read < 0 && errno != EINTR)
             Fail(FSource, errno);
         for (ssize_t written = 0; written < read;) {
-            const ssize_t chunk = write(target, buffer + written, static_cast<size_t>(read - written));
+            const ssize_t chunk =
+                write(target, buffer + written, static_cast<size_t>(read - written));
             if (chunk < 0 && errno != EINTR)
                 return -1;
             written += chunk > 0 ? chunk : 0;
@@ -555,8 +572,8 @@ private:
         if (!FProgressShown) {
             if (std::chrono::steady_clock::now() - FStart < FProgressDelay)
                 return;
-            FPresenter.ShowProgress(FKind == TTransferKind::Copy ? "Copiando..." : "Movendo...", FSource.Ansi,
-                                    FTarget.Ansi);
+            FPresenter.ShowProgress(FKind == TTransferKind::Copy ? "Copiando..." : "Movendo...",
+                                    FSource.Ansi, FTarget.Ansi);
             FProgressShown = true;
         }
         if (!FPresenter.UpdateProgress(done, total))
@@ -615,7 +632,8 @@ std::string TransferErrorReason(int error) {
     case EEXIST: return "Já existe um arquivo com esse nome."_ansi;
     case ELOOP: return "O caminho passa por links simbólicos demais."_ansi;
     case EINVAL: return "O disco não aceita esse nome de arquivo ou essa operação."_ansi;
-    case EXDEV: return "O sistema não pode mover o arquivo para uma unidade de disco diferente."_ansi;
+    case EXDEV:
+        return "O sistema não pode mover o arquivo para uma unidade de disco diferente."_ansi;
     case EIO: return "Erro de leitura ou de gravação no disco."_ansi;
     case EBUSY: return "O arquivo ou a pasta está em uso."_ansi;
     case ETXTBSY: return "O arquivo está em uso por um programa em execução."_ansi;

@@ -15,7 +15,7 @@ struct TTransfer {
     TTransferKind Kind;
     std::string_view Source; // Windows-1252 paths
     std::string_view Target; // the new full name or an existing folder
-    TPresenter &Presenter;   // asks, shows the errors and the progress
+    TPresenter &Presenter; // asks, shows the errors and the progress
     // How long the data may take before the progress dialog appears.
     std::chrono::milliseconds ProgressDelay{500};
 };

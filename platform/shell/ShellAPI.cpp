@@ -22,7 +22,9 @@ std::optional<std::string_view> SingleEntry(const char *list) {
 }
 } // namespace
 
-int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp) { return SHFileOperationA(lpFileOp, Application->Presenter()); }
+int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp) {
+    return SHFileOperationA(lpFileOp, Application->Presenter());
+}
 
 int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp, TPresenter &presenter) {
     if (!lpFileOp || !lpFileOp->pFrom || !lpFileOp->pTo)
@@ -34,15 +36,12 @@ int SHFileOperationA(SHFILEOPSTRUCTA *lpFileOp, TPresenter &presenter) {
     const std::optional<std::string_view> target = SingleEntry(lpFileOp->pTo);
     if (!source || !target)
         return ResultFailed;
-    const TTransferKind kind = lpFileOp->wFunc == FO_COPY ? TTransferKind::Copy : TTransferKind::Move;
+    const TTransferKind kind =
+        lpFileOp->wFunc == FO_COPY ? TTransferKind::Copy : TTransferKind::Move;
     switch (TransferFile({kind, *source, *target, presenter})) {
-    case TTransferOutcome::Done:
-        return 0;
-    case TTransferOutcome::Aborted:
-        lpFileOp->fAnyOperationsAborted = 1;
-        return ResultAborted;
-    case TTransferOutcome::Failed:
-        break;
+    case TTransferOutcome::Done: return 0;
+    case TTransferOutcome::Aborted: lpFileOp->fAnyOperationsAborted = 1; return ResultAborted;
+    case TTransferOutcome::Failed: break;
     }
     return ResultFailed;
 }

@@ -3,12 +3,12 @@
 // Lists hold Windows-1252 paths, each ended by a NUL, the list by a second NUL.
 
 struct SHFILEOPSTRUCTA {
-    void *hwnd;                 // ignored: the dialogs have no owner window
-    unsigned int wFunc;         // FO_MOVE or FO_COPY
-    const char *pFrom;          // one entry; an empty list is reported to the user
-    const char *pTo;            // one entry: the new full name or an existing folder
-    unsigned short fFlags;      // FOF_ALLOWUNDO is accepted; Linux has no undo
-    int fAnyOperationsAborted;  // set when the user declined a question or cancelled
+    void *hwnd; // ignored: the dialogs have no owner window
+    unsigned int wFunc; // FO_MOVE or FO_COPY
+    const char *pFrom; // one entry; an empty list is reported to the user
+    const char *pTo; // one entry: the new full name or an existing folder
+    unsigned short fFlags; // FOF_ALLOWUNDO is accepted; Linux has no undo
+    int fAnyOperationsAborted; // set when the user declined a question or cancelled
     void *hNameMappings;
     const char *lpszProgressTitle;
 };

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -80,8 +80,8 @@ void TConverterFixture::Type(TLMDBrowseEdit *edit, const QString &text) {
 void TConverterFixture::Click(TSpeedButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 void TConverterFixture::ToggleConservar() {
-    QTest::mouseClick(Window->CbConservar->findChild<QCheckBox *>(), Qt::LeftButton,
-                      Qt::NoModifier, QPoint(6, 8));
+    QTest::mouseClick(Window->CbConservar->findChild<QCheckBox *>(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, 8));
 }
 
 QTableView *TConverterFixture::Grid() const { return Window->DBGrid1->findChild<QTableView *>(); }

@@ -1,11 +1,11 @@
 #pragma once
 // The real window on a real database in a temporary folder, driven as a user
 // would: typing in the edits, clicking the buttons and the grid.
-#include "tests/db/FirebirdServer.h"
+#include "app/U_Converte.h"
+#include "rtl/Text.h"
 #include "tests/common/ScriptedPresenter.h"
 #include "tests/common/TemporaryFolder.h"
-#include "rtl/Text.h"
-#include "app/U_Converte.h"
+#include "tests/db/FirebirdServer.h"
 
 #include <QByteArray>
 #include <QString>

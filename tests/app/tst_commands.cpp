@@ -1,7 +1,7 @@
 // "Converter Tudo" and "Converter selecionada" on real databases and real
 // folders, driven through the window as a user would.
-#include "tests/common/EventCounter.h"
 #include "tests/app/Fixture.h"
+#include "tests/common/EventCounter.h"
 #include "tests/common/TestMain.h"
 
 #include <QEvent>
@@ -70,10 +70,19 @@ private slots:
         QTest::addColumn<QString>("origem");
         QTest::addColumn<QString>("destino");
         QTest::addColumn<QString>("message");
-        QTest::newRow("all: both empty") << true << "" << "" << "É necessário informar a Origem das vinhetas!";
-        QTest::newRow("all: no destination") << true << "x" << "" << "É necessário informar o Destino das vinhetas!";
-        QTest::newRow("selected: both empty") << false << "" << "" << "É necessário informar a Origem das vinhetas!";
-        QTest::newRow("selected: no destination") << false << "x" << "" << "É necessário informar o Destino das Vinhetas!";
+        QTest::newRow("all: both empty") << true << ""
+                                         << ""
+                                         << "É necessário informar a Origem das vinhetas!";
+        QTest::newRow("all: no destination") << true << "x"
+                                             << ""
+                                             << "É necessário informar o Destino das vinhetas!";
+        QTest::newRow("selected: both empty") << false << ""
+                                              << ""
+                                              << "É necessário informar a Origem das vinhetas!";
+        QTest::newRow("selected: no destination")
+            << false << "x"
+            << ""
+            << "É necessário informar o Destino das Vinhetas!";
     }
     void emptyFolderTextsStopBothCommands() {
         QFETCH(bool, all);
@@ -104,7 +113,8 @@ private slots:
         f.Click(f.Window->SbAll);
         QCOMPARE(f.Presenter->Boxes.size(), size_t(2));
         const TBox &error = f.Presenter->Boxes[1];
-        QCOMPARE(error.Text, std::string("Q_Vinhetas: Cannot perform this operation on a closed dataset."));
+        QCOMPARE(error.Text,
+                 std::string("Q_Vinhetas: Cannot perform this operation on a closed dataset."));
         QCOMPARE(error.Icon, TBoxIcon::Stop);
         QCOMPARE(f.Window->Progresso->Progress(), 0);
         // The selected-row command reads empty values and finds no file.
@@ -133,7 +143,8 @@ private slots:
         if (copy)
             r.ToggleConservar();
         r.Click(r.Window->SbAll);
-        QCOMPARE(r.Texts(), QStringList{QString("%1 Vinhetas foram convertidas com sucesso!").arg(rows)});
+        QCOMPARE(r.Texts(),
+                 QStringList{QString("%1 Vinhetas foram convertidas com sucesso!").arg(rows)});
         QStringList moved, left;
         for (int i = 0; i < rows; ++i) {
             const bool present = !missing.contains(i);
@@ -156,7 +167,8 @@ private slots:
         // A second run finds nothing left to move and still counts every row.
         r.Presenter->Boxes.clear();
         r.Click(r.Window->SbAll);
-        QCOMPARE(r.Texts(), QStringList{QString("%1 Vinhetas foram convertidas com sucesso!").arg(rows)});
+        QCOMPARE(r.Texts(),
+                 QStringList{QString("%1 Vinhetas foram convertidas com sucesso!").arg(rows)});
         QCOMPARE(r.Files(r.Destino), moved);
     }
 
@@ -170,7 +182,8 @@ private slots:
         const QStringList texts = r.Texts();
         QCOMPARE(texts.size(), 3); // two replace questions, then the summary
         QCOMPARE(texts.last(), QStringLiteral("2 arquivos não puderam ser convertidos!"));
-        QCOMPARE(r.Files(r.Origem), (QStringList{SourceName(vinhetas[0]), SourceName(vinhetas[3])}));
+        QCOMPARE(r.Files(r.Origem),
+                 (QStringList{SourceName(vinhetas[0]), SourceName(vinhetas[3])}));
         QFile kept(r.Destino + "/" + TargetName(vinhetas[0]));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("kept"));
@@ -190,8 +203,12 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("replace") << "Sim" << "2 Vinhetas foram convertidas com sucesso!" << QByteArray("00000002.mp3");
-        QTest::newRow("keep") << "Não" << "1 arquivos não puderam ser convertidos!" << QByteArray("00000001.mp3");
+        QTest::newRow("replace") << "Sim"
+                                 << "2 Vinhetas foram convertidas com sucesso!"
+                                 << QByteArray("00000002.mp3");
+        QTest::newRow("keep") << "Não"
+                              << "1 arquivos não puderam ser convertidos!"
+                              << QByteArray("00000001.mp3");
     }
     void oneTargetNameTwiceAsksBeforeReplacing() {
         QFETCH(QString, answer);
@@ -238,7 +255,8 @@ private slots:
         TEventCounter paints(f.Window->Progresso, QEvent::Paint);
         f.Click(f.Window->SbAll);
         QVERIFY2(paints.Count <= 101, qPrintable(QString::number(paints.Count)));
-        QCOMPARE(f.Presenter->Texts(), std::vector<std::string>{"2000 Vinhetas foram convertidas com sucesso!"});
+        QCOMPARE(f.Presenter->Texts(),
+                 std::vector<std::string>{"2000 Vinhetas foram convertidas com sucesso!"});
         QCOMPARE(f.CurrentGridRow(), 1999);
         QCOMPARE(f.Window->Progresso->Progress(), 2000);
     }
@@ -331,29 +349,35 @@ private slots:
         QTest::addColumn<Vinheta>("row");
         QTest::addColumn<QString>("origemSuffix");
         QTest::addColumn<QString>("destinoSuffix");
-        QTest::addColumn<QStringList>("sources");  // files made in the origin folder
-        QTest::addColumn<QStringList>("targets");  // files found in the destination afterwards
+        QTest::addColumn<QStringList>("sources"); // files made in the origin folder
+        QTest::addColumn<QStringList>("targets"); // files found in the destination afterwards
         QTest::addColumn<QString>("message");
         // The message is "Converter selecionada"'s; "Converter Tudo" sums up its one row.
         auto row = [](const char *name, Vinheta v, QStringList sources, QStringList targets,
                       const char *message = Success, QString origem = "", QString destino = "") {
-            const QString all = QString(message) == Success ? "1 Vinhetas foram convertidas com sucesso!"
-                                                   : "1 arquivos não puderam ser convertidos!";
+            const QString all = QString(message) == Success
+                                    ? "1 Vinhetas foram convertidas com sucesso!"
+                                    : "1 arquivos não puderam ser convertidos!";
             QTest::addRow("%s, Converter Tudo", name)
                 << true << v << origem << destino << sources << targets << all;
             QTest::addRow("%s, Converter selecionada", name)
                 << false << v << origem << destino << sources << targets << QString(message);
         };
         row("plain", {"00000001", "Abertura", "mp3"}, {"00000001.mp3"}, {"Abertura.mp3"});
-        row("adjacent ones", {"00000001", "AC/DC//Ao vivo", "mp3"}, {"00000001.mp3"}, {"AC DC  Ao vivo.mp3"});
-        row("only the nine", {"00000001", "\\/:*?\"<>|", "mp3"}, {"00000001.mp3"}, {"         .mp3"});
+        row("adjacent ones", {"00000001", "AC/DC//Ao vivo", "mp3"}, {"00000001.mp3"},
+            {"AC DC  Ao vivo.mp3"});
+        row("only the nine", {"00000001", "\\/:*?\"<>|", "mp3"}, {"00000001.mp3"},
+            {"         .mp3"});
         row("a trailing one", {"00000001", "Rock?", "mp3"}, {"00000001.mp3"}, {"Rock .mp3"});
         row("dots stay", {"00000001", "Fim.", "mp3"}, {"00000001.mp3"}, {"Fim..mp3"});
         row("blanks stay", {"00000001", " Jingle ", "mp3"}, {"00000001.mp3"}, {" Jingle .mp3"});
-        row("the nine in the extension", {"00000001", "Abertura", "m:3"}, {"00000001.m:3"}, {"Abertura.m 3"});
-        row("empty extension", {"00000001", "Abertura", std::nullopt}, {"00000001."}, {"Abertura."});
+        row("the nine in the extension", {"00000001", "Abertura", "m:3"}, {"00000001.m:3"},
+            {"Abertura.m 3"});
+        row("empty extension", {"00000001", "Abertura", std::nullopt}, {"00000001."},
+            {"Abertura."});
         row("empty title", {"00000001", std::nullopt, "mp3"}, {"00000001.mp3"}, {".mp3"});
-        row("accented letters", {"00000001", "Canção de Verão", "mp3"}, {"00000001.mp3"}, {"Canção de Verão.mp3"});
+        row("accented letters", {"00000001", "Canção de Verão", "mp3"}, {"00000001.mp3"},
+            {"Canção de Verão.mp3"});
         row("wildcards in the spot code", {"0000000?", "Abertura", "mp3"},
             {"00000001.mp3", "0000000?.mp3"}, {});
         row("all three empty", {std::nullopt, std::nullopt, std::nullopt}, {"00000001.mp3"}, {});

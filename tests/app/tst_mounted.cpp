@@ -47,7 +47,8 @@ private slots:
         const TMountedDisk &mounted = *Mounts.at(disk);
         if (!mounted.Unavailable().empty())
             QSKIP(mounted.Unavailable().c_str());
-        std::vector<Vinheta> rows = {{"00000001", "Abertura", "mp3"}, {"00000002", "Hora certa", "mp3"},
+        std::vector<Vinheta> rows = {{"00000001", "Abertura", "mp3"},
+                                     {"00000002", "Hora certa", "mp3"},
                                      {"00000003", "Encerramento", "wav"}};
         if (mounted.TakesNonAsciiNames())
             rows.push_back({"00000004", "Canção da manhã", "mp3"});
@@ -72,13 +73,15 @@ private slots:
 
         f.Click(f.Window->SbAll);
 
-        QCOMPARE(f.Presenter->Texts().back(),
-                 QStringToAnsi(QString("%1 Vinhetas foram convertidas com sucesso!").arg(rows.size())));
+        QCOMPARE(
+            f.Presenter->Texts().back(),
+            QStringToAnsi(QString("%1 Vinhetas foram convertidas com sucesso!").arg(rows.size())));
         QCOMPARE(f.Presenter->Boxes.size(), size_t(replace ? 2 : 1));
         targets.sort();
         QCOMPARE(f.Files(destino.path()), targets); // no partial file beside them
         for (const Vinheta &row : rows)
-            QCOMPARE(ReadAll(destino.filePath(*row.Nome + "." + *row.Extensao)), *row.Dispositivo + "." + *row.Extensao);
+            QCOMPARE(ReadAll(destino.filePath(*row.Nome + "." + *row.Extensao)),
+                     *row.Dispositivo + "." + *row.Extensao);
         QCOMPARE(f.Files(origem), copy ? sources : QStringList());
     }
 };

@@ -127,7 +127,8 @@ private slots:
 
         // A code of its whole 8 characters, in the code column of its default width.
         QTableView *grid = f.Grid();
-        const QImage cells = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage cells =
+            grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QModelIndex code = grid->model()->index(1, 0);
         QVERIFY(ShowsWhole(cells, grid->visualRect(code), code.data().toString(), grid->font(),
                            QPalette::Base));
@@ -190,8 +191,9 @@ private slots:
         edits[1]->editableTextInterface()->insertText(0, f.Path("destino"));
         checkBoxes[0]->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(checkBoxes[0]->state().checked);
-        Named(all, "Converter Tudo")->actionInterface()->doAction(
-            QAccessibleActionInterface::pressAction());
+        Named(all, "Converter Tudo")
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(f.Presenter->Texts(),
                      std::vector<std::string>{"2 Vinhetas foram convertidas com sucesso!"_ansi});
         QCOMPARE(gauge->text(QAccessible::Value), u"100%"_qs);

@@ -50,9 +50,9 @@ private slots:
             QCOMPARE(control->geometry(), QRect(scaled(stored.x()), scaled(stored.y()),
                                                 scaled(stored.width()), scaled(stored.height())));
         // Labels size themselves to their texts, in the font that stands in.
-        for (const auto &[label, place] : {std::pair{w->Label1, QPoint(280, 11)},
-                                           std::pair{w->Label2, QPoint(280, 34)},
-                                           std::pair{w->Label5, QPoint(16, 287)}})
+        for (const auto &[label, place] :
+             {std::pair{w->Label1, QPoint(280, 11)}, std::pair{w->Label2, QPoint(280, 34)},
+              std::pair{w->Label5, QPoint(16, 287)}})
             QCOMPARE(label->pos(), QPoint(scaled(place.x()), scaled(place.y())));
         QCOMPARE(w->Label5->Caption(), "Concluído:"_ansi);
         QCOMPARE(w->CbConservar->Caption(), "Conservar cópia das vinhetas em número"_ansi);
@@ -129,32 +129,40 @@ private slots:
     // leaves and the box it shows.
     void configurationFile_data() {
         QTest::addColumn<std::optional<QByteArray>>("content"); // nullopt: no file
-        QTest::addColumn<bool>("folder");        // a folder of the file's name
+        QTest::addColumn<bool>("folder"); // a folder of the file's name
         QTest::addColumn<QString>("databaseName"); // "@" stands for the test folder
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("connected");
         using C = std::optional<QByteArray>;
         QTest::newRow("no file") << C() << false << StoredName << ConnectFailed << false;
-        QTest::newRow("a folder of that name") << C() << true << StoredName << ConnectFailed << false;
+        QTest::newRow("a folder of that name")
+            << C() << true << StoredName << ConnectFailed << false;
         QTest::newRow("tab before, blanks after, more lines")
-            << C("\t@/base.gdb   \r\n/other.gdb\r\n") << false << "@/base.gdb" << "" << true;
-        QTest::newRow("lf") << C("@/base.gdb\nx") << false << "@/base.gdb" << "" << true;
-        QTest::newRow("cr") << C("@/base.gdb\rx") << false << "@/base.gdb" << "" << true;
-        QTest::newRow("no line end") << C("@/base.gdb") << false << "@/base.gdb" << "" << true;
-        QTest::newRow("inner blanks") << C("@/Meus Dados/base.gdb\n") << false
-                                      << "@/Meus Dados/base.gdb" << "" << true;
-        QTest::newRow("zero bytes") << C("") << false << StoredName
-                                    << "List index out of bounds (0)" << false;
+            << C("\t@/base.gdb   \r\n/other.gdb\r\n") << false << "@/base.gdb"
+            << "" << true;
+        QTest::newRow("lf") << C("@/base.gdb\nx") << false << "@/base.gdb"
+                            << "" << true;
+        QTest::newRow("cr") << C("@/base.gdb\rx") << false << "@/base.gdb"
+                            << "" << true;
+        QTest::newRow("no line end") << C("@/base.gdb") << false << "@/base.gdb"
+                                     << "" << true;
+        QTest::newRow("inner blanks")
+            << C("@/Meus Dados/base.gdb\n") << false << "@/Meus Dados/base.gdb"
+            << "" << true;
+        QTest::newRow("zero bytes")
+            << C("") << false << StoredName << "List index out of bounds (0)" << false;
         QTest::newRow("leading nul") << C(QByteArray("\0@/base.gdb", 11)) << false << StoredName
                                      << "List index out of bounds (0)" << false;
-        QTest::newRow("leading line end") << C("\n@/base.gdb\n") << false << ""
-                                          << ConnectFailed << false;
-        QTest::newRow("only blanks and tabs") << C(" \t \n@/base.gdb") << false << ""
-                                              << ConnectFailed << false;
-        QTest::newRow("byte-order mark") << C("\xEF\xBB\xBF@/base.gdb\n") << false
-                                         << "\u00EF\u00BB\u00BF@/base.gdb" << ConnectFailed << false;
-        QTest::newRow("inner nul") << C(QByteArray("@/base.gdb\0junk\n", 16)) << false
-                                   << "@/base.gdb" << "" << true;
+        QTest::newRow("leading line end")
+            << C("\n@/base.gdb\n") << false << "" << ConnectFailed << false;
+        QTest::newRow("only blanks and tabs")
+            << C(" \t \n@/base.gdb") << false << "" << ConnectFailed << false;
+        QTest::newRow("byte-order mark")
+            << C("\xEF\xBB\xBF@/base.gdb\n") << false << "\u00EF\u00BB\u00BF@/base.gdb"
+            << ConnectFailed << false;
+        QTest::newRow("inner nul")
+            << C(QByteArray("@/base.gdb\0junk\n", 16)) << false << "@/base.gdb"
+            << "" << true;
     }
     void configurationFile() {
         QFETCH(std::optional<QByteArray>, content);

@@ -5,7 +5,9 @@
 
 class TEventCounter : public QObject {
 public:
-    TEventCounter(QObject *watched, QEvent::Type type) : FType(type) { watched->installEventFilter(this); }
+    TEventCounter(QObject *watched, QEvent::Type type) : FType(type) {
+        watched->installEventFilter(this);
+    }
     int Count = 0;
 
 protected:

@@ -13,7 +13,8 @@ namespace {
 // The tool's full path, looked for in PATH and in the folders root's tools live in.
 std::string FindTool(const std::string &tool) {
     const char *path = std::getenv("PATH");
-    std::istringstream folders(std::string(path ? path : "") + ":/usr/local/sbin:/usr/sbin:/sbin:/usr/bin:/bin");
+    std::istringstream folders(std::string(path ? path : "") +
+                               ":/usr/local/sbin:/usr/sbin:/sbin:/usr/bin:/bin");
     for (std::string folder; std::getline(folders, folder, ':');)
         if (!folder.empty() && access((folder + "/" + tool).c_str(), X_OK) == 0)
             return folder + "/" + tool;
@@ -73,8 +74,8 @@ bool TMountedDisk::StartGuardian() {
         return false;
     }
     const std::string mountPoint = FFolder + "/mnt", image = FFolder + "/image";
-    const char *const argv[] = {"/bin/sh", "-c", GuardianScript, "guardian", mountPoint.c_str(), image.c_str(),
-                                FFolder.c_str(), nullptr};
+    const char *const argv[] = {"/bin/sh",          "-c",          GuardianScript,  "guardian",
+                                mountPoint.c_str(), image.c_str(), FFolder.c_str(), nullptr};
     FGuardian = fork();
     if (FGuardian == 0) {
         // Its own session: a Ctrl-C on the test does not reach it.
@@ -126,13 +127,15 @@ bool TMountedDisk::Mount(int megabytes) {
         }
         switch (FKind) {
         case TDiskKind::Ntfs:
-            if (!RunTool("mkfs.ntfs", {"-F", "-Q", "-q", image}) || !RunTool("ntfs-3g", {image, FMountPoint}))
+            if (!RunTool("mkfs.ntfs", {"-F", "-Q", "-q", image}) ||
+                !RunTool("ntfs-3g", {image, FMountPoint}))
                 return false;
             break;
         case TDiskKind::Exfat: {
             // exfat-fuse wants a block device.
             std::string device;
-            if (!RunTool("mkfs.exfat", {image}) || !RunTool("losetup", {"-f", "--show", image}, &device))
+            if (!RunTool("mkfs.exfat", {image}) ||
+                !RunTool("losetup", {"-f", "--show", image}, &device))
                 return false;
             while (!device.empty() && device.back() == '\n')
                 device.pop_back();
@@ -141,11 +144,11 @@ bool TMountedDisk::Mount(int megabytes) {
             break;
         }
         case TDiskKind::Fat:
-            if (!RunTool("mkfs.fat", {image}) || !RunTool("fusefat", {"-o", "rw+", image, FMountPoint}))
+            if (!RunTool("mkfs.fat", {image}) ||
+                !RunTool("fusefat", {"-o", "rw+", image, FMountPoint}))
                 return false;
             break;
-        case TDiskKind::Bindfs:
-            break;
+        case TDiskKind::Bindfs: break;
         }
     }
     for (int attempt = 0; attempt < 40 && !IsMounted(); ++attempt)
@@ -176,7 +179,8 @@ bool TMountedDisk::RunTool(const std::string &tool, const std::vector<std::strin
     if (child == 0) {
         const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int input = open("/dev/null", O_RDONLY);
-        if (output < 0 || input < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0)
+        if (output < 0 || input < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
+            dup2(output, 2) < 0)
             _exit(127);
         execv(argv[0], argv.data());
         _exit(127);

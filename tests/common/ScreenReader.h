@@ -7,11 +7,11 @@
 #include <QStringList>
 #include <QTest>
 
-#define REQUIRE_SCREEN_READER_BRIDGE()                                                            \
-    do {                                                                                          \
-        if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))                       \
-            QSKIP("no screen reader bridge here: the -atspi run of this test has one");           \
-        QTRY_VERIFY(QAccessible::isActive());                                                     \
+#define REQUIRE_SCREEN_READER_BRIDGE()                                                  \
+    do {                                                                                \
+        if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))             \
+            QSKIP("no screen reader bridge here: the -atspi run of this test has one"); \
+        QTRY_VERIFY(QAccessible::isActive());                                           \
     } while (false)
 
 // Records, while it lives, the value changes and new names announced for one

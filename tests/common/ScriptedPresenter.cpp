@@ -36,7 +36,8 @@ bool TScriptedPresenter::BrowseForFolder(QWidget *, std::string &path) {
     return true;
 }
 
-void TScriptedPresenter::ShowProgress(const std::string &, const std::string &, const std::string &) {
+void TScriptedPresenter::ShowProgress(const std::string &, const std::string &,
+                                      const std::string &) {
     ++ProgressShown;
     ProgressVisible = true;
 }

@@ -6,10 +6,10 @@
 #include <QTest>
 #include <cstdlib>
 
-#define VCL_TEST_MAIN(TestClass)                                             \
-    int main(int argc, char **argv) {                                        \
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);                           \
-        TApplication app(argc, argv);                                        \
-        TestClass test;                                                      \
-        return QTest::qExec(&test, argc, argv);                              \
+#define VCL_TEST_MAIN(TestClass)                   \
+    int main(int argc, char **argv) {              \
+        setenv("QT_QPA_PLATFORM", "offscreen", 0); \
+        TApplication app(argc, argv);              \
+        TestClass test;                            \
+        return QTest::qExec(&test, argc, argv);    \
     }

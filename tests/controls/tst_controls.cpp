@@ -1,17 +1,17 @@
-#include "forms/Application.h"
 #include "controls/Buttons.h"
 #include "controls/ExtCtrls.h"
-#include "forms/FormReader.h"
-#include "forms/Forms.h"
 #include "controls/Gauges.h"
 #include "controls/LMDBrowseEdit.h"
+#include "controls/StdCtrls.h"
+#include "forms/Application.h"
+#include "forms/FormReader.h"
+#include "forms/Forms.h"
+#include "rtl/Text.h"
+#include "tests/common/EventCounter.h"
 #include "tests/common/ScreenReader.h"
 #include "tests/common/ScriptedPresenter.h"
-#include "controls/StdCtrls.h"
 #include "tests/common/TemporaryFolder.h"
-#include "tests/common/EventCounter.h"
 #include "tests/common/TestMain.h"
-#include "rtl/Text.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -35,7 +35,6 @@ public:
     }
     QWidget *Owner = nullptr;
 };
-
 
 // Shows a window, makes it the active one and lets it be drawn.
 bool ShowActive(QWidget &window) {
@@ -97,19 +96,19 @@ private slots:
         QTest::addColumn<QList<int>>("positions");
         QTest::addColumn<QList<int>>("progress");
         QTest::addColumn<QList<int>>("percent");
-        QTest::newRow("default range") << 100 << QList<int>{100} << QList<int>{100}
-                                       << QList<int>{100};
-        QTest::newRow("above the maximum") << 37 << QList<int>{100} << QList<int>{37}
-                                           << QList<int>{100};
-        QTest::newRow("empty range") << 0 << QList<int>{5, -3, 0} << QList<int>{0, 0, 0}
-                                     << QList<int>{0, 0, 0};
-        QTest::newRow("thirds truncated") << 3 << QList<int>{1, 2, 3} << QList<int>{1, 2, 3}
-                                          << QList<int>{33, 66, 100};
-        QTest::newRow("below the minimum") << 100 << QList<int>{50, -5} << QList<int>{50, 0}
-                                           << QList<int>{50, 0};
-        QTest::newRow("no overflow at the top") << 2147483647 << QList<int>{2147483647, 1073741824}
-                                                << QList<int>{2147483647, 1073741824}
-                                                << QList<int>{100, 50};
+        QTest::newRow("default range")
+            << 100 << QList<int>{100} << QList<int>{100} << QList<int>{100};
+        QTest::newRow("above the maximum")
+            << 37 << QList<int>{100} << QList<int>{37} << QList<int>{100};
+        QTest::newRow("empty range")
+            << 0 << QList<int>{5, -3, 0} << QList<int>{0, 0, 0} << QList<int>{0, 0, 0};
+        QTest::newRow("thirds truncated")
+            << 3 << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << QList<int>{33, 66, 100};
+        QTest::newRow("below the minimum")
+            << 100 << QList<int>{50, -5} << QList<int>{50, 0} << QList<int>{50, 0};
+        QTest::newRow("no overflow at the top")
+            << 2147483647 << QList<int>{2147483647, 1073741824}
+            << QList<int>{2147483647, 1073741824} << QList<int>{100, 50};
     }
     void gaugeLimitsProgressAndShowsPercent() {
         QFETCH(int, maxValue);
@@ -243,11 +242,13 @@ private slots:
         QTest::addColumn<std::optional<std::string>>("answer");
         QTest::addColumn<QByteArray>("result");
         QTest::newRow("ok replaces") << QByteArray("C:\\Vinhetas")
-                                     << std::optional<std::string>("/home/r\xE1" "dio/Spots novos")
-                                     << QByteArray("/home/r\xE1" "dio/Spots novos");
-        QTest::newRow("cancel keeps") << QByteArray("  C:\\Vinhetas\\ ")
-                                      << std::optional<std::string>()
-                                      << QByteArray("  C:\\Vinhetas\\ ");
+                                     << std::optional<std::string>("/home/r\xE1"
+                                                                   "dio/Spots novos")
+                                     << QByteArray("/home/r\xE1"
+                                                   "dio/Spots novos");
+        QTest::newRow("cancel keeps")
+            << QByteArray("  C:\\Vinhetas\\ ") << std::optional<std::string>()
+            << QByteArray("  C:\\Vinhetas\\ ");
     }
     void browseEditButtonAsksForAFolder() {
         QFETCH(QByteArray, path);
@@ -279,8 +280,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("path");
         QTest::newRow("typed blanks") << true << "  C:\\Spots  " << QByteArray("  C:\\Spots  ");
-        QTest::newRow("typed case and accents") << true << u"d:\\Música Nova"_qs
-                                                << QByteArray("d:\\M\xFAsica Nova");
+        QTest::newRow("typed case and accents")
+            << true << u"d:\\Música Nova"_qs << QByteArray("d:\\M\xFAsica Nova");
         QTest::newRow("typed, not in the code page") << true << u"a\u4E2Db"_qs << QByteArray("a?b");
         QTest::newRow("set blanks") << false << "\t\\\\srv\\x " << QByteArray("\t\\\\srv\\x ");
         QTest::newRow("set long") << false << QString(40000, 'x') << QByteArray(40000, 'x');
@@ -392,7 +393,8 @@ private slots:
         panel->setGeometry(0, 90, 100, 40);
         auto *label = new TLabel(&window);
         label->move(0, 140);
-        label->SetCaption("Conclu\xED" "do:");
+        label->SetCaption("Conclu\xED"
+                          "do:");
         QVERIFY(ShowActive(window));
         edit->setFocus();
         for (QWidget *control : std::initializer_list<QWidget *>{button, gauge, panel, label}) {
@@ -477,10 +479,12 @@ private slots:
         QTest::addColumn<QString>("bottomRight");
         QTest::newRow("double raised") << TPanel::bvRaised << TPanel::bvRaised << 2 << "LLLLB"
                                        << "DDDDB";
-        QTest::newRow("one pixel") << TPanel::bvRaised << TPanel::bvRaised << 1 << "LLB" << "DDB";
+        QTest::newRow("one pixel") << TPanel::bvRaised << TPanel::bvRaised << 1 << "LLB"
+                                   << "DDB";
         QTest::newRow("raised, lowered") << TPanel::bvRaised << TPanel::bvLowered << 1 << "LDB"
                                          << "DLB";
-        QTest::newRow("none") << TPanel::bvNone << TPanel::bvNone << 3 << "B" << "B";
+        QTest::newRow("none") << TPanel::bvNone << TPanel::bvNone << 3 << "B"
+                              << "B";
     }
     void panelBevels() {
         QFETCH(TPanel::TBevelCut, outer);
@@ -520,7 +524,8 @@ private slots:
         font.setPixelSize(11);
         window.setFont(font);
         auto *label = new TLabel(&window);
-        label->SetCaption("Conclu\xED" "do:");
+        label->SetCaption("Conclu\xED"
+                          "do:");
         const QSize small = QFontMetrics(font).size(0, u"Concluído:"_qs);
         QCOMPARE(label->size(), small);
         QVERIFY(ShowActive(window)); // a hidden widget's new size is only noted
@@ -552,7 +557,7 @@ private slots:
         const QImage unchecked = Render(*check);
         QCOMPARE(unchecked.pixel(0, 2), qRgb(128, 128, 128));
         QCOMPARE(unchecked.pixel(12, 14), qRgb(255, 255, 255)); // the light outer edge
-        QCOMPARE(unchecked.pixel(14, 8), qRgb(192, 192, 192));  // the gap
+        QCOMPARE(unchecked.pixel(14, 8), qRgb(192, 192, 192)); // the gap
         QCOMPARE(unchecked.pixel(5, 10), qRgb(255, 255, 255));
         check->SetChecked(true);
         const QImage checked = Render(*check);
@@ -595,16 +600,18 @@ private slots:
         QTest::addColumn<QString>("accessibleName");
         QTest::addColumn<QAccessible::Role>("role");
         QTest::addColumn<QString>("name");
-        QTest::newRow("label") << QByteArray("TLabel") << QByteArray("Conclu\xED" "do:") << QString()
-                               << QAccessible::StaticText << u"Concluído:"_qs;
+        QTest::newRow("label") << QByteArray("TLabel")
+                               << QByteArray("Conclu\xED"
+                                             "do:")
+                               << QString() << QAccessible::StaticText << u"Concluído:"_qs;
         QTest::newRow("speed button") << QByteArray("TSpeedButton") << QByteArray("Converter Tudo")
                                       << QString() << QAccessible::Button << "Converter Tudo";
         QTest::newRow("panel") << QByteArray("TPanel") << QByteArray() << QString()
                                << QAccessible::Pane << "";
         QTest::newRow("marks not shown") << QByteArray("TLabel") << QByteArray("&Salvar && sair&")
                                          << QString() << QAccessible::StaticText << "Salvar & sair";
-        QTest::newRow("a name set") << QByteArray("TSpeedButton") << QByteArray("OK")
-                                    << "Converter" << QAccessible::Button << "Converter";
+        QTest::newRow("a name set") << QByteArray("TSpeedButton") << QByteArray("OK") << "Converter"
+                                    << QAccessible::Button << "Converter";
     }
     void captionNamesThePaintedControl() {
         QFETCH(QByteArray, className);

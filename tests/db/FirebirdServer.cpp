@@ -17,9 +17,7 @@ const QString FirebirdHome = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/
 
 [[noreturn]] void Fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
 
-QByteArray Quoted(const QString &path) {
-    return "'" + path.toUtf8().replace("'", "''") + "'";
-}
+QByteArray Quoted(const QString &path) { return "'" + path.toUtf8().replace("'", "''") + "'"; }
 
 void RunIsql(const QByteArray &script, const QProcessEnvironment &environment) {
     QTemporaryFile file;
@@ -62,7 +60,8 @@ int FreePort() {
 bool Listening(int port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = Loopback(port);
-    const bool connected = connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const bool connected =
+        connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     close(s);
     return connected;
 }
@@ -144,7 +143,10 @@ FirebirdServer::~FirebirdServer() {
 }
 
 std::string FirebirdServer::DatabaseName(const QString &path) const {
-    return QStringLiteral("127.0.0.1/%1:%2").arg(FPort).arg(QDir(path).absolutePath()).toStdString();
+    return QStringLiteral("127.0.0.1/%1:%2")
+        .arg(FPort)
+        .arg(QDir(path).absolutePath())
+        .toStdString();
 }
 
 SilentListener::SilentListener(TKind kind)

@@ -1,9 +1,9 @@
-#include "tests/db/FirebirdServer.h"
+#include "db/IBQuery.h"
 #include "forms/FormReader.h"
 #include "forms/Forms.h"
-#include "db/IBQuery.h"
-#include "tests/common/TestMain.h"
 #include "rtl/Text.h"
+#include "tests/common/TestMain.h"
+#include "tests/db/FirebirdServer.h"
 #include "tests/db/VinhetasQuery.h"
 
 #include <QCursor>
@@ -12,8 +12,8 @@
 #include <QSignalSpy>
 #include <climits>
 #include <csignal>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -21,7 +21,8 @@
 #include <unistd.h>
 
 // Runs action, which must throw exactly E with that message.
-template <class E, class Action> void ExpectError(Action action, const std::string &message) {
+template <class E, class Action>
+void ExpectError(Action action, const std::string &message) {
     try {
         action();
     } catch (const E &error) {
@@ -72,14 +73,16 @@ private slots:
         QVERIFY(realpath("/usr/lib/x86_64-linux-gnu/libfbclient.so.2", library));
         const pid_t child = fork();
         if (child == 0) {
-            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 mount("/dev/null", library, nullptr, MS_BIND, nullptr) != 0)
                 _exit(2);
             try {
                 TIBDatabase database(nullptr);
             } catch (const EIBClientError &error) {
-                _exit(error.Message() == "InterBase library libfbclient.so.2 not found in the path. "
-                                         "Please install InterBase to use this functionality"
+                _exit(error.Message() ==
+                              "InterBase library libfbclient.so.2 not found in the path. "
+                              "Please install InterBase to use this functionality"
                           ? 0
                           : 3);
             }
@@ -99,20 +102,42 @@ private slots:
         QTest::addColumn<QByteArray>("error");
         const QByteArray tooSmall = "Size Mismatch - Field VIN_NOME size is too small for data";
         const QByteArray x45(45, 'x');
-        QTest::newRow("char loses trailing blanks") << QByteArray("CHAR(8)") << QByteArray("'ab      '") << QByteArray("ab") << QByteArray();
-        QTest::newRow("char loses a trailing tab") << QByteArray("CHAR(8)") << QByteArray("'ab' || ASCII_CHAR(9)") << QByteArray("ab") << QByteArray();
-        QTest::newRow("char keeps leading blanks") << QByteArray("CHAR(8)") << QByteArray("'  ab'") << QByteArray("  ab") << QByteArray();
-        QTest::newRow("char trims before NUL cuts") << QByteArray("CHAR(8)") << QByteArray("'ab ' || ASCII_CHAR(0) || 'c'") << QByteArray("ab ") << QByteArray();
-        QTest::newRow("varchar keeps blanks") << QByteArray("VARCHAR(8)") << QByteArray("'  ab    '") << QByteArray("  ab    ") << QByteArray();
-        QTest::newRow("varchar keeps a tab") << QByteArray("VARCHAR(8)") << QByteArray("'ab' || ASCII_CHAR(9)") << QByteArray("ab\t") << QByteArray();
-        QTest::newRow("NUL ends the value") << QByteArray("VARCHAR(8)") << QByteArray("'ab' || ASCII_CHAR(0) || 'cd'") << QByteArray("ab") << QByteArray();
-        QTest::newRow("null") << QByteArray("VARCHAR(45)") << QByteArray("NULL") << QByteArray() << QByteArray();
-        QTest::newRow("45 characters") << QByteArray("VARCHAR(60)") << "'" + x45 + "'" << x45 << QByteArray();
-        QTest::newRow("46 characters") << QByteArray("VARCHAR(60)") << "'" + x45 + "y'" << QByteArray() << tooSmall;
-        QTest::newRow("char(45) full size") << QByteArray("CHAR(45)") << QByteArray("'abc'") << QByteArray("abc") << QByteArray();
-        QTest::newRow("char(50) short title") << QByteArray("CHAR(50)") << QByteArray("'abc'") << QByteArray() << tooSmall;
-        QTest::newRow("char(50) null") << QByteArray("CHAR(50)") << QByteArray("NULL") << QByteArray() << QByteArray();
-        QTest::newRow("accented bytes") << QByteArray("VARCHAR(45)") << QByteArray("'Canção de Natal'").replace("ç", "\xE7").replace("ã", "\xE3") << QByteArray("Can\xE7\xE3o de Natal") << QByteArray();
+        QTest::newRow("char loses trailing blanks")
+            << QByteArray("CHAR(8)") << QByteArray("'ab      '") << QByteArray("ab")
+            << QByteArray();
+        QTest::newRow("char loses a trailing tab")
+            << QByteArray("CHAR(8)") << QByteArray("'ab' || ASCII_CHAR(9)") << QByteArray("ab")
+            << QByteArray();
+        QTest::newRow("char keeps leading blanks")
+            << QByteArray("CHAR(8)") << QByteArray("'  ab'") << QByteArray("  ab") << QByteArray();
+        QTest::newRow("char trims before NUL cuts")
+            << QByteArray("CHAR(8)") << QByteArray("'ab ' || ASCII_CHAR(0) || 'c'")
+            << QByteArray("ab ") << QByteArray();
+        QTest::newRow("varchar keeps blanks")
+            << QByteArray("VARCHAR(8)") << QByteArray("'  ab    '") << QByteArray("  ab    ")
+            << QByteArray();
+        QTest::newRow("varchar keeps a tab")
+            << QByteArray("VARCHAR(8)") << QByteArray("'ab' || ASCII_CHAR(9)") << QByteArray("ab\t")
+            << QByteArray();
+        QTest::newRow("NUL ends the value")
+            << QByteArray("VARCHAR(8)") << QByteArray("'ab' || ASCII_CHAR(0) || 'cd'")
+            << QByteArray("ab") << QByteArray();
+        QTest::newRow("null") << QByteArray("VARCHAR(45)") << QByteArray("NULL") << QByteArray()
+                              << QByteArray();
+        QTest::newRow("45 characters")
+            << QByteArray("VARCHAR(60)") << "'" + x45 + "'" << x45 << QByteArray();
+        QTest::newRow("46 characters")
+            << QByteArray("VARCHAR(60)") << "'" + x45 + "y'" << QByteArray() << tooSmall;
+        QTest::newRow("char(45) full size")
+            << QByteArray("CHAR(45)") << QByteArray("'abc'") << QByteArray("abc") << QByteArray();
+        QTest::newRow("char(50) short title")
+            << QByteArray("CHAR(50)") << QByteArray("'abc'") << QByteArray() << tooSmall;
+        QTest::newRow("char(50) null")
+            << QByteArray("CHAR(50)") << QByteArray("NULL") << QByteArray() << QByteArray();
+        QTest::newRow("accented bytes")
+            << QByteArray("VARCHAR(45)")
+            << QByteArray("'Canção de Natal'").replace("ç", "\xE7").replace("ã", "\xE3")
+            << QByteArray("Can\xE7\xE3o de Natal") << QByteArray();
     }
     void fieldValue() {
         QFETCH(QByteArray, nomeType);
@@ -120,7 +145,8 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, error);
         VinhetasQuery list(Database(VinhetasTable("VARCHAR(8)", nomeType, "VARCHAR(3)") +
-                                    "INSERT INTO TB_VINHETAS VALUES ('1', " + stored + ", 'mp3');"));
+                                    "INSERT INTO TB_VINHETAS VALUES ('1', " + stored +
+                                    ", 'mp3');"));
         list.Open();
         QCOMPARE(list.extensao.AsString(), std::string("mp3"));
         if (error.isEmpty()) {
@@ -144,9 +170,11 @@ private slots:
         QFETCH(QByteArray, typeName);
         VinhetasQuery list(Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", type)));
         list.database.SetConnected(true);
-        ExpectError<EDatabaseError>([&] { list.query.Open(); },
-                                    "Q_Vinhetas: Type mismatch for field 'VIN_EXTENSAO', expecting: "
-                                    "String actual: " + typeName.toStdString());
+        ExpectError<EDatabaseError>(
+            [&] { list.query.Open(); },
+            "Q_Vinhetas: Type mismatch for field 'VIN_EXTENSAO', expecting: "
+            "String actual: " +
+                typeName.toStdString());
         QVERIFY(!list.query.Active());
         QVERIFY(list.transaction.Active());
     }
@@ -200,8 +228,8 @@ private slots:
     }
 
     void nextOnLastRow() {
-        VinhetasQuery list(Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") +
-                                    VinhetasRows(2)));
+        VinhetasQuery list(
+            Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") + VinhetasRows(2)));
         list.Open();
         QCOMPARE(list.spot.AsString(), std::string("00000001"));
         list.query.Next();
@@ -220,8 +248,8 @@ private slots:
 
     void rowsFetchedOnDemand() {
         const int rows = 3500;
-        VinhetasQuery list(Database(VinhetasTable("CHAR(8)", "VARCHAR(45)", "CHAR(3)") +
-                                    VinhetasRows(rows)));
+        VinhetasQuery list(
+            Database(VinhetasTable("CHAR(8)", "VARCHAR(45)", "CHAR(3)") + VinhetasRows(rows)));
         list.Open();
         QCOMPARE(list.query.RecordCount(), 1);
         for (int i = 0; i < 4; ++i)
@@ -248,8 +276,10 @@ private slots:
         int walked = 0;
         while (!list.query.Eof()) {
             ++walked;
-            if (list.spot.AsString() != QByteArray::number(walked).rightJustified(8, '0').toStdString())
-                QFAIL(qPrintable(QString("row %1 reads %2").arg(walked).arg(list.spot.AsString().c_str())));
+            if (list.spot.AsString() !=
+                QByteArray::number(walked).rightJustified(8, '0').toStdString())
+                QFAIL(qPrintable(
+                    QString("row %1 reads %2").arg(walked).arg(list.spot.AsString().c_str())));
             list.query.Next();
         }
         QCOMPARE(walked, rows);
@@ -276,14 +306,15 @@ private slots:
         VinhetasQuery list("");
         bool afterConnect = false;
         list.database.AfterConnect = [&](QObject *) { afterConnect = true; };
-        ExpectError<EIBClientError>([&] { list.database.SetConnected(true); }, "Database name is missing");
+        ExpectError<EIBClientError>([&] { list.database.SetConnected(true); },
+                                    "Database name is missing");
         QVERIFY(!list.database.Connected());
         QVERIFY(!afterConnect);
     }
 
     void closingTheConnectionEndsWhatRunsOnIt() {
-        VinhetasQuery list(Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") +
-                                    VinhetasRows(3)));
+        VinhetasQuery list(
+            Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") + VinhetasRows(3)));
         list.Open();
         list.database.SetConnected(false);
         QVERIFY(!list.query.Active());
@@ -295,8 +326,10 @@ private slots:
     void transactionParameterBlock_data() {
         QTest::addColumn<QStringList>("params");
         QTest::addColumn<QByteArray>("tpb");
-        QTest::newRow("the program's") << QStringList{"read_committed", "rec_version", "nowait"} << QByteArray("\x03\x0F\x11\x07");
-        QTest::newRow("in line order") << QStringList{"nowait", "read_committed"} << QByteArray("\x03\x07\x0F");
+        QTest::newRow("the program's") << QStringList{"read_committed", "rec_version", "nowait"}
+                                       << QByteArray("\x03\x0F\x11\x07");
+        QTest::newRow("in line order")
+            << QStringList{"nowait", "read_committed"} << QByteArray("\x03\x07\x0F");
         QTest::newRow("none") << QStringList{} << QByteArray("\x03");
     }
     void transactionParameterBlock() {
@@ -316,12 +349,13 @@ private slots:
 
     // The components as a form description sets them up.
     void fromFormDescription() {
-        const std::string name = Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") +
-                                          VinhetasRows(2));
+        const std::string name =
+            Database(VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") + VinhetasRows(2));
         TFrm_Db form;
         ReadComponent(&form, QByteArray(R"(object Frm_Db: TFrm_Db
   object DB_Varcel: TIBDatabase
-    DatabaseName = ')") + QByteArray::fromStdString(name) + R"('
+    DatabaseName = ')") + QByteArray::fromStdString(name) +
+                                 R"('
     LoginPrompt = False
     SQLDialect = 1
     DefaultTransaction = Trans_Varcel
@@ -369,7 +403,8 @@ end
     void terminationHandlersStayInForce() {
         QFETCH(bool, throughServer);
         QFETCH(int, signal);
-        const QString path = databases.Path(QString("signal%1%2.fdb").arg(throughServer).arg(signal));
+        const QString path =
+            databases.Path(QString("signal%1%2.fdb").arg(throughServer).arg(signal));
         CreateDatabase(path, "CREATE TABLE T (A INTEGER);");
         const std::string name = throughServer ? Server().DatabaseName(path) : path.toStdString();
         QProcess child;
@@ -408,14 +443,17 @@ end
     void waitCursorWhileConnecting_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("listOpen");
-        QTest::newRow("connected") << VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") << true;
-        QTest::newRow("AfterConnect fails") << QByteArray("CREATE TABLE OTHER (A INTEGER);") << false;
+        QTest::newRow("connected")
+            << VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") << true;
+        QTest::newRow("AfterConnect fails")
+            << QByteArray("CREATE TABLE OTHER (A INTEGER);") << false;
         QTest::newRow("the attach fails") << QByteArray() << false;
     }
     void waitCursorWhileConnecting() {
         QFETCH(QByteArray, script);
         QFETCH(bool, listOpen);
-        VinhetasQuery list(script.isEmpty() ? databases.Path("missing.fdb").toStdString() : Database(script));
+        VinhetasQuery list(script.isEmpty() ? databases.Path("missing.fdb").toStdString()
+                                            : Database(script));
         std::optional<Qt::CursorShape> inAfterConnect;
         list.database.AfterConnect = [&](QObject *) {
             if (const QCursor *cursor = QGuiApplication::overrideCursor())
@@ -434,7 +472,8 @@ end
     // A server of its own checks the password, which the settings give.
     void serverChecksPassword() {
         const QString path = databases.Path("server.fdb");
-        CreateDatabase(path, VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") + VinhetasRows(1));
+        CreateDatabase(path,
+                       VinhetasTable("VARCHAR(8)", "VARCHAR(45)", "VARCHAR(3)") + VinhetasRows(1));
         FirebirdServer server(databases.Path("server"));
         qunsetenv("ISC_USER");
         qunsetenv("ISC_PASSWORD");
@@ -450,7 +489,8 @@ end
             database.SetConnected(true);
             QFAIL("no error");
         } catch (const EIBInterBaseError &error) {
-            QVERIFY2(error.Message().find("user name and password") != std::string::npos, error.what());
+            QVERIFY2(error.Message().find("user name and password") != std::string::npos,
+                     error.what());
             QVERIFY(error.Message().find("not-brisovant") == std::string::npos);
         }
         qunsetenv("ISC_PASSWORD");

@@ -1,11 +1,11 @@
 #include "dbgrids/DBGrids.h"
-#include "tests/db/FirebirdServer.h"
 #include "forms/FormReader.h"
 #include "forms/Forms.h"
-#include "tests/common/ScriptedPresenter.h"
-#include "tests/common/EventCounter.h"
-#include "tests/common/TestMain.h"
 #include "rtl/Text.h"
+#include "tests/common/EventCounter.h"
+#include "tests/common/ScriptedPresenter.h"
+#include "tests/common/TestMain.h"
+#include "tests/db/FirebirdServer.h"
 #include "tests/db/VinhetasQuery.h"
 
 #include <QAbstractItemModelTester>
@@ -77,9 +77,13 @@ struct Grid {
         const QList<int> selected = current < 0 ? QList<int>() : QList<int>{current};
         QStringList drift;
         if (Model()->rowCount() != query.RecordCount())
-            drift << QString("%1 rows in the grid, %2 fetched").arg(Model()->rowCount()).arg(query.RecordCount());
+            drift << QString("%1 rows in the grid, %2 fetched")
+                         .arg(Model()->rowCount())
+                         .arg(query.RecordCount());
         if (View()->currentIndex().row() != current)
-            drift << QString("grid at row %1, query at %2").arg(View()->currentIndex().row()).arg(current);
+            drift << QString("grid at row %1, query at %2")
+                         .arg(View()->currentIndex().row())
+                         .arg(current);
         // With row select, exactly the current row is selected.
         if ((grid->Options() & TDBGrid::dgRowSelect) && SelectedRows() != selected)
             drift << QString("%1 rows selected").arg(SelectedRows().size());
@@ -91,7 +95,6 @@ struct Grid {
         return View()->viewport()->rect().intersects(View()->visualRect(View()->currentIndex()));
     }
 };
-
 
 class TFrm_Grid : public TForm {
     Q_OBJECT
@@ -110,9 +113,7 @@ class TestDbGrids : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        InstallScriptedPresenter();
-    }
+    void initTestCase() { InstallScriptedPresenter(); }
 
     void gridAndQueryShareOneCursor() {
         Grid g(Rows(40));
@@ -137,7 +138,8 @@ private slots:
         QCOMPARE(g.SelectedRows(), QList<int>{39});
         QCOMPARE(g.grid->IndicatorRow(), 39);
         QCoreApplication::processEvents();
-        QVERIFY(g.View()->viewport()->rect().intersects(g.View()->visualRect(g.Model()->index(39, 0))));
+        QVERIFY(
+            g.View()->viewport()->rect().intersects(g.View()->visualRect(g.Model()->index(39, 0))));
         g.list.query.First();
         QCOMPARE(g.SelectedRows(), QList<int>{0});
         QCOMPARE(g.grid->IndicatorRow(), 0);
@@ -162,7 +164,8 @@ private slots:
         QTest::newRow("Up on the first row") << true << 0 << int(Qt::Key_Up) << none << 0 << 0;
         QTest::newRow("Down on the last row") << true << 49 << int(Qt::Key_Down) << none << 49 << 0;
         QTest::newRow("End without row select") << false << 3 << int(Qt::Key_End) << none << 3 << 1;
-        QTest::newRow("Ctrl+End without row select") << false << 3 << int(Qt::Key_End) << ctrl << 49 << 0;
+        QTest::newRow("Ctrl+End without row select")
+            << false << 3 << int(Qt::Key_End) << ctrl << 49 << 0;
     }
     void keysMoveTheSharedCursor() {
         QFETCH(bool, rowSelect);
@@ -272,7 +275,8 @@ private slots:
     // closes and opens again; after each step the grid and the query agree.
     void modelChecksHoldThroughFetching() {
         Grid g(Rows(300));
-        QAbstractItemModelTester tester(g.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(g.Model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         g.list.Open();
         QCOMPARE(g.Drift(), QString());
         const int opened = g.list.query.RecordCount();
@@ -353,15 +357,21 @@ private slots:
         QCOMPARE(g.Model()->columnCount(), 2);
         QCOMPARE(g.Model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Spot"));
         QCOMPARE(g.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome"));
-        QCOMPARE(g.Model()->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        QCOMPARE(g.Model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(
+            g.Model()->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignHorizontal_Mask,
+            Qt::AlignHCenter);
+        QCOMPARE(g.Model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignLeft);
         QCOMPARE(g.Cell(0, 1), QStringLiteral("Vinheta 1"));
         QVERIFY(g.View()->horizontalHeader()->isVisible());
         QVERIFY(g.View()->verticalHeader()->isVisible());
 
         const QFontMetrics cells(g.grid->font());
-        const int spot = std::max(8 * cells.horizontalAdvance('0') + 4,
-                                  g.View()->horizontalHeader()->fontMetrics().horizontalAdvance("Spot") + 4);
+        const int spot =
+            std::max(8 * cells.horizontalAdvance('0') + 4,
+                     g.View()->horizontalHeader()->fontMetrics().horizontalAdvance("Spot") + 4);
         QCOMPARE(g.View()->columnWidth(0), spot);
         QCOMPARE(g.View()->columnWidth(1), 369);
 
@@ -370,7 +380,8 @@ private slots:
         spotColumn->Title()->SetCaption("Código do spot na emissora"_ansi);
         QCOMPARE(g.View()->columnWidth(0),
                  g.View()->horizontalHeader()->fontMetrics().horizontalAdvance(
-                     QString::fromUtf8("Código do spot na emissora")) + 4);
+                     QString::fromUtf8("Código do spot na emissora")) +
+                     4);
         g.grid->Columns()->Items()[1]->SetVisible(false);
         QCOMPARE(g.Model()->columnCount(), 1);
         g.grid->Columns()->Items()[1]->SetVisible(true);
@@ -457,7 +468,8 @@ private slots:
 
     void unreadableValueShowsAnEmptyCell() {
         Grid g(Database(VinhetasTable("VARCHAR(8)", "VARCHAR(60)", "VARCHAR(3)") +
-                        "INSERT INTO TB_VINHETAS VALUES ('1', '" + QByteArray(46, 'x') + "', 'mp3');"));
+                        "INSERT INTO TB_VINHETAS VALUES ('1', '" + QByteArray(46, 'x') +
+                        "', 'mp3');"));
         g.list.Open();
         QCOMPARE(g.Cell(0, 1), QString());
         QCOMPARE(g.Cell(0, 1, Qt::ToolTipRole),
@@ -506,7 +518,9 @@ private slots:
       end>
   end
 end
-)").arg(pixelsPerInch).toLatin1());
+)")
+                                 .arg(pixelsPerInch)
+                                 .toLatin1());
         const int textHeight = QFontMetrics(form.font()).height();
         if (pixelsPerInch != 96)
             QVERIFY(textHeight > 13);

@@ -3,9 +3,9 @@
 #include "forms/FormParser.h"
 #include "forms/FormReader.h"
 #include "forms/Forms.h"
+#include "rtl/Text.h"
 #include "tests/common/ScriptedPresenter.h"
 #include "tests/common/TestMain.h"
-#include "rtl/Text.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -210,15 +210,13 @@ end)");
         QTest::newRow("unknown component")
             << WithLine("Target = Probe1", "Target = Probe9")
             << "Error reading Link1.Target: component Probe9 not found";
-        QTest::newRow("bad enum value")
-            << WithLine("Cursor = crHandPoint", "Cursor = crHand")
-            << "Error reading Probe1.Cursor: Invalid property value";
+        QTest::newRow("bad enum value") << WithLine("Cursor = crHandPoint", "Cursor = crHand")
+                                        << "Error reading Probe1.Cursor: Invalid property value";
         QTest::newRow("wrong class of description")
             << WithLine("TFrm_Probe", "TFrm_Other")
             << "Error reading Frm_Probe: the description is of class TFrm_Other, not TFrm_Probe";
-        QTest::newRow("no equals sign")
-            << WithLine("Flag = True", "Flag True")
-            << "Error reading form description, line 18: '=' expected";
+        QTest::newRow("no equals sign") << WithLine("Flag = True", "Flag True")
+                                        << "Error reading form description, line 18: '=' expected";
         QTest::newRow("unterminated string")
             << WithLine("'It''s á'", "'It''s á")
             << "Error reading form description, line 15: unterminated string";
@@ -265,11 +263,12 @@ end)");
     // Stored for another text height, the layout follows the measured one.
     void scalingFollowsTheTextHeight() {
         TFrm_Probe form;
-        ReadComponent(&form, WithLine("ClientHeight = 100", "ClientHeight = 100\n  TextHeight = 26"));
+        ReadComponent(&form,
+                      WithLine("ClientHeight = 100", "ClientHeight = 100\n  TextHeight = 26"));
         const int measured = QFontMetrics(form.font()).height();
         QCOMPARE(form.geometry(), QRect(10, 20, 200 * measured / 26, 100 * measured / 26));
-        QCOMPARE(form.Probe1->geometry(),
-                 QRect(5 * measured / 26, 6 * measured / 26, 50 * measured / 26, 20 * measured / 26));
+        QCOMPARE(form.Probe1->geometry(), QRect(5 * measured / 26, 6 * measured / 26,
+                                                50 * measured / 26, 20 * measured / 26));
         QCOMPARE(form.font().pixelSize(), 11);
     }
 
@@ -286,13 +285,20 @@ end)");
     void applicationTitle_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("capitals") << "/opt/VINHETAS.EXE" << "Vinhetas";
-        QTest::newRow("small") << "/opt/vinhetas.exe" << "vinhetas";
-        QTest::newRow("two dots") << "/opt/Vinhetas.Novo.exe" << "Vinhetas";
-        QTest::newRow("inner capital") << "/opt/MeuConversor.exe" << "Meuconversor";
-        QTest::newRow("no dot") << "/usr/bin/CONVERTER" << "Converter";
-        QTest::newRow("accents") << "/opt/ÉDITÇÃO" << "Éditção";
-        QTest::newRow("dot in a folder") << "/opt.d/Conv" << "Conv";
+        QTest::newRow("capitals") << "/opt/VINHETAS.EXE"
+                                  << "Vinhetas";
+        QTest::newRow("small") << "/opt/vinhetas.exe"
+                               << "vinhetas";
+        QTest::newRow("two dots") << "/opt/Vinhetas.Novo.exe"
+                                  << "Vinhetas";
+        QTest::newRow("inner capital") << "/opt/MeuConversor.exe"
+                                       << "Meuconversor";
+        QTest::newRow("no dot") << "/usr/bin/CONVERTER"
+                                << "Converter";
+        QTest::newRow("accents") << "/opt/ÉDITÇÃO"
+                                 << "Éditção";
+        QTest::newRow("dot in a folder") << "/opt.d/Conv"
+                                         << "Conv";
     }
     void applicationTitle() {
         QFETCH(QString, path);
@@ -303,15 +309,24 @@ end)");
     void errorBoxFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Cannot open file x" << "Cannot open file x.";
-        QTest::newRow("digit") << "code 7" << "code 7.";
-        QTest::newRow("paren") << "List index out of bounds (0)" << "List index out of bounds (0)";
-        QTest::newRow("bang") << "Falhou!" << "Falhou!";
-        QTest::newRow("stop") << "Done." << "Done.";
-        QTest::newRow("blank") << "x " << "x ";
-        QTest::newRow("slash") << "a/" << "a/.";
-        QTest::newRow("accent") << "não" << "não.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Cannot open file x"
+                                << "Cannot open file x.";
+        QTest::newRow("digit") << "code 7"
+                               << "code 7.";
+        QTest::newRow("paren") << "List index out of bounds (0)"
+                               << "List index out of bounds (0)";
+        QTest::newRow("bang") << "Falhou!"
+                              << "Falhou!";
+        QTest::newRow("stop") << "Done."
+                              << "Done.";
+        QTest::newRow("blank") << "x "
+                               << "x ";
+        QTest::newRow("slash") << "a/"
+                               << "a/.";
+        QTest::newRow("accent") << "não"
+                                << "não.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorBoxFullStop() {
         QFETCH(QString, message);
@@ -331,7 +346,8 @@ end)");
         ShowMessage("Vinheta convertida com sucesso!"_ansi);
         const TBox &box = presenter.Boxes.at(0);
         QCOMPARE(box.Text, "Vinheta convertida com sucesso!"_ansi);
-        QCOMPARE(box.Caption, ApplicationTitleFromPath(QCoreApplication::applicationFilePath().toStdString()));
+        QCOMPARE(box.Caption,
+                 ApplicationTitleFromPath(QCoreApplication::applicationFilePath().toStdString()));
         QCOMPARE(box.Icon, TBoxIcon::None);
         QCOMPARE(box.Buttons, std::vector<std::string>{"OK"});
         QCOMPARE(box.DefaultButton, 0);
@@ -341,15 +357,19 @@ end)");
     void lastResortText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("ending");
-        QTest::newRow("no stop") << "Resource TX not found" << "Resource TX not found.\r\n";
-        QTest::newRow("stop") << "Failed." << "Failed.\r\n";
-        QTest::newRow("empty") << "" << "\r\n";
+        QTest::newRow("no stop") << "Resource TX not found"
+                                 << "Resource TX not found.\r\n";
+        QTest::newRow("stop") << "Failed."
+                              << "Failed.\r\n";
+        QTest::newRow("empty") << ""
+                               << "\r\n";
     }
     void lastResortText() {
         QFETCH(QString, message);
         QFETCH(QString, ending);
         const QString text = AnsiToQString(LastResortText(EResNotFound(QStringToAnsi(message))));
-        QVERIFY2(text.startsWith("Exception EResNotFound in module tst_forms at "), qPrintable(text));
+        QVERIFY2(text.startsWith("Exception EResNotFound in module tst_forms at "),
+                 qPrintable(text));
         QVERIFY2(text.endsWith(".\r\n" + ending), qPrintable(text));
         TScriptedPresenter &presenter = InstallScriptedPresenter();
         QCOMPARE(ShowLastResortError(Exception("x")), 1);
@@ -366,8 +386,10 @@ end)");
         QTest::addColumn<int>("signal");
         QTest::addColumn<QStringList>("output");
         const QStringList end = {"Run returned", "Second destroyed", "First destroyed"};
-        for (const auto &[name, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}})
-            QTest::addRow("in the loop, %s", name) << "idle" << signal << QStringList{"First shown"} + end;
+        for (const auto &[name, signal] :
+             {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}})
+            QTest::addRow("in the loop, %s", name)
+                << "idle" << signal << QStringList{"First shown"} + end;
         QTest::newRow("box open in the loop")
             << "box" << int(SIGTERM) << QStringList{"First shown", "answer 1", "answer 1"} + end;
         QTest::newRow("box open in FormCreate: the window never shows")
@@ -383,7 +405,8 @@ end)");
         child.start(TERMINATION_CHILD, {step, QString::number(signal)});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), output);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                 output);
         QCOMPARE(child.exitCode(), 128 + signal);
     }
 };

@@ -1,12 +1,12 @@
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
 #include "tests/common/TemporaryFolder.h"
 #include "tests/common/TestMain.h"
-#include "rtl/Text.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +21,8 @@ private slots:
         QCOMPARE(FileNameToAnsi(AnsiToFileName(all)), all);
         QCOMPARE(AnsiToQString("\x80\xE9"), QStringLiteral("\u20AC\u00E9"));
         QCOMPARE(QStringToAnsi(QStringLiteral("a\u4E2Db")), std::string("a?b"));
-        QCOMPARE("Concluído:"_ansi, std::string("Conclu\xED" "do:"));
+        QCOMPARE("Concluído:"_ansi, std::string("Conclu\xED"
+                                                "do:"));
     }
 
     void trimRemovesBlanksAndControls() {

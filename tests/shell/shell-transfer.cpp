@@ -3,9 +3,9 @@
 // that a trace tells its system calls from those of the start and the end.
 // Usage: shell-transfer copy|move SOURCE TARGET (file names)
 // Exit status: 0 done, 1 failed, 2 aborted, 64 wrong usage.
+#include "rtl/Text.h"
 #include "shell/FileTransfer.h"
 #include "tests/common/ScriptedPresenter.h"
-#include "rtl/Text.h"
 
 #include <cstring>
 #include <sys/syscall.h>
@@ -16,7 +16,8 @@ int main(int argc, char **argv) {
         return 64;
     TScriptedPresenter presenter; // no script: the default button, "Sim"
     const std::string source = FileNameToAnsi(argv[2]), target = FileNameToAnsi(argv[3]);
-    const TTransferKind kind = std::strcmp(argv[1], "copy") == 0 ? TTransferKind::Copy : TTransferKind::Move;
+    const TTransferKind kind =
+        std::strcmp(argv[1], "copy") == 0 ? TTransferKind::Copy : TTransferKind::Move;
     syscall(SYS_getppid);
     const TTransferOutcome outcome = TransferFile({kind, source, target, presenter});
     syscall(SYS_getppid);

@@ -1,12 +1,12 @@
 // The shell's file operation on real files: the root disk, memory (/dev/shm)
 // and, as root, NTFS, exFAT, FAT and bindfs mounted from small images.
-#include "shell/FileTransfer.h"
-#include "tests/common/MountedDisk.h"
-#include "tests/common/ScriptedPresenter.h"
-#include "shell/ShellAPI.h"
-#include "tests/common/TemporaryFolder.h"
 #include "rtl/Termination.h"
 #include "rtl/Text.h"
+#include "shell/FileTransfer.h"
+#include "shell/ShellAPI.h"
+#include "tests/common/MountedDisk.h"
+#include "tests/common/ScriptedPresenter.h"
+#include "tests/common/TemporaryFolder.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -33,8 +33,15 @@ namespace {
 enum class Outcome { Done, Declined, Failed };
 enum class Source { File, Missing, Folder, Large };
 enum class Target {
-    NewName, ExistingFolder, MissingFolders, ExistingFile, ParentIsFile, Source, ThroughLinkLoop,
-    UnrepresentableFolder, Wildcard
+    NewName,
+    ExistingFolder,
+    MissingFolders,
+    ExistingFile,
+    ParentIsFile,
+    Source,
+    ThroughLinkLoop,
+    UnrepresentableFolder,
+    Wildcard
 };
 // Where the destination lies. On the root disk a move across goes to memory
 // (/dev/shm); on a mounted disk both folders are on it, or, across, the
@@ -66,13 +73,13 @@ QString Unavailable(Disk disk, bool across) {
     if (disk != Disk::Local)
         return QString::fromStdString(Mounts.at(disk)->Unavailable());
     struct stat temporary, memory;
-    if (across && (stat(QDir::tempPath().toUtf8(), &temporary) != 0 || stat("/dev/shm", &memory) != 0 ||
-                   temporary.st_dev == memory.st_dev))
+    if (across && (stat(QDir::tempPath().toUtf8(), &temporary) != 0 ||
+                   stat("/dev/shm", &memory) != 0 || temporary.st_dev == memory.st_dev))
         return "/dev/shm and the temporary folder are on one file system";
     return {};
 }
-#define SKIP_UNLESS_AVAILABLE(disk, across)                                                        \
-    if (const QString reason = Unavailable(disk, across); !reason.isEmpty())                        \
+#define SKIP_UNLESS_AVAILABLE(disk, across)                                  \
+    if (const QString reason = Unavailable(disk, across); !reason.isEmpty()) \
         QSKIP(qPrintable(reason));
 
 // The name as that disk can take it: fusefat refuses every letter outside ASCII.
@@ -148,7 +155,8 @@ struct Operation {
     int Aborted;
 };
 
-Operation Run(unsigned int function, const std::string &from, const std::string &to, TPresenter &presenter) {
+Operation Run(unsigned int function, const std::string &from, const std::string &to,
+              TPresenter &presenter) {
     const std::string fromList = from + '\0' + '\0';
     const std::string toList = to + '\0' + '\0';
     SHFILEOPSTRUCTA op{};
@@ -175,7 +183,8 @@ QString DestinationRoot(Disk disk, bool across) {
 struct Sandbox {
     explicit Sandbox(Disk disk, bool across, size_t size = 1000)
         : Origin(OriginRoot(disk, across) + "/tst_shell-XXXXXX"),
-          Destination(DestinationRoot(disk, across) + "/tst_shell-XXXXXX"), SourceContent(Content(size)) {
+          Destination(DestinationRoot(disk, across) + "/tst_shell-XXXXXX"),
+          SourceContent(Content(size)) {
         WriteFile(SourcePath(), SourceContent);
     }
     std::string OriginPath() const { return Origin.path().toStdString(); }
@@ -224,9 +233,11 @@ ChildReport RunInChild(const std::function<int(TScriptedPresenter &)> &operation
         close(pipeEnds[0]);
         TScriptedPresenter presenter;
         const int result = operation(presenter);
-        const std::string report = std::to_string(result) + "\n" + std::to_string(presenter.Boxes.size()) + "\n" +
+        const std::string report = std::to_string(result) + "\n" +
+                                   std::to_string(presenter.Boxes.size()) + "\n" +
                                    (presenter.Boxes.empty() ? "" : presenter.Boxes.back().Text);
-        const bool written = write(pipeEnds[1], report.data(), report.size()) == ssize_t(report.size());
+        const bool written =
+            write(pipeEnds[1], report.data(), report.size()) == ssize_t(report.size());
         _exit(written ? 0 : 1);
     }
     close(pipeEnds[1]);
@@ -278,18 +289,22 @@ bool SetAttributes(const std::string &path, int attributes) {
 class ProgressPresenter : public TScriptedPresenter {
 public:
     std::string Caption, From, To;
-    void ShowProgress(const std::string &caption, const std::string &from, const std::string &to) override {
+    void ShowProgress(const std::string &caption, const std::string &from,
+                      const std::string &to) override {
         Caption = caption, From = from, To = to;
         TScriptedPresenter::ShowProgress(caption, from, to);
     }
 };
 
-TTransferKind KindOf(unsigned int function) { return function == FO_COPY ? TTransferKind::Copy : TTransferKind::Move; }
+TTransferKind KindOf(unsigned int function) {
+    return function == FO_COPY ? TTransferKind::Copy : TTransferKind::Move;
+}
 
 std::string FileNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
 // The rows of a table once for each disk, named after it.
-template <class AddRows> void ForEachDisk(AddRows addRows) {
+template <class AddRows>
+void ForEachDisk(AddRows addRows) {
     for (const Disk disk : AllDisks)
         addRows(disk, DiskName(disk) + ": ");
 }
@@ -299,11 +314,13 @@ class TestShell : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        for (const auto &[disk, kind] : {std::pair(Disk::Ntfs, TDiskKind::Ntfs), std::pair(Disk::Exfat, TDiskKind::Exfat),
-                                         std::pair(Disk::Fat, TDiskKind::Fat), std::pair(Disk::Bindfs, TDiskKind::Bindfs)}) {
+        for (const auto &[disk, kind] :
+             {std::pair(Disk::Ntfs, TDiskKind::Ntfs), std::pair(Disk::Exfat, TDiskKind::Exfat),
+              std::pair(Disk::Fat, TDiskKind::Fat), std::pair(Disk::Bindfs, TDiskKind::Bindfs)}) {
             Mounts[disk] = std::make_unique<TMountedDisk>(kind, DiskMegabytes);
             if (!Mounts[disk]->Unavailable().empty())
-                qInfo("%s rows are skipped: %s", Mounts[disk]->Name(), Mounts[disk]->Unavailable().c_str());
+                qInfo("%s rows are skipped: %s", Mounts[disk]->Name(),
+                      Mounts[disk]->Unavailable().c_str());
         }
     }
     void cleanupTestCase() { Mounts.clear(); }
@@ -319,51 +336,84 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         const QStringList none;
         const QString replace = "Deseja substituir", create = "Deseja criá-la?";
-        const QString notFound = "não pode encontrar o arquivo especificado", full = "Não há espaço suficiente";
+        const QString notFound = "não pode encontrar o arquivo especificado",
+                      full = "Não há espaço suficiente";
         const QString wildcard = "contém ? ou *";
         ForEachDisk([&](Disk disk, const QString &prefix) {
-            const auto row = [&](const char *name, unsigned int function, bool across, Source source, Target target,
-                                 QStringList answers, Outcome outcome, QStringList boxes) {
-                QTest::newRow(qPrintable(prefix + name))
-                    << disk << function << across << source << target << answers << outcome << boxes;
+            const auto row = [&](const char *name, unsigned int function, bool across,
+                                 Source source, Target target, QStringList answers, Outcome outcome,
+                                 QStringList boxes) {
+                QTest::newRow(qPrintable(prefix + name)) << disk << function << across << source
+                                                         << target << answers << outcome << boxes;
             };
             row("copy", FO_COPY, false, Source::File, Target::NewName, none, Outcome::Done, none);
-            row("copy across", FO_COPY, true, Source::File, Target::NewName, none, Outcome::Done, none);
+            row("copy across", FO_COPY, true, Source::File, Target::NewName, none, Outcome::Done,
+                none);
             row("move", FO_MOVE, false, Source::File, Target::NewName, none, Outcome::Done, none);
-            row("move across", FO_MOVE, true, Source::File, Target::NewName, none, Outcome::Done, none);
-            row("copy into folder", FO_COPY, false, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
-            row("move into folder", FO_MOVE, false, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
-            row("move across into folder", FO_MOVE, true, Source::File, Target::ExistingFolder, none, Outcome::Done, none);
-            row("copy, create folder: Sim", FO_COPY, false, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
-            row("move, create folder: Sim", FO_MOVE, false, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
-            row("move across, create folder: Sim", FO_MOVE, true, Source::File, Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
-            row("copy, create folder: Não", FO_COPY, false, Source::File, Target::MissingFolders, {"Não"}, Outcome::Declined, {create});
-            row("move, create folder: Não", FO_MOVE, false, Source::File, Target::MissingFolders, {"Não"}, Outcome::Declined, {create});
-            row("copy, replace: Sim", FO_COPY, false, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
-            row("move, replace: Sim", FO_MOVE, false, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
-            row("move across, replace: Sim", FO_MOVE, true, Source::File, Target::ExistingFile, {"Sim"}, Outcome::Done, {replace});
-            row("copy, replace: Não", FO_COPY, false, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
-            row("move, replace: Não", FO_MOVE, false, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
-            row("move across, replace: Não", FO_MOVE, true, Source::File, Target::ExistingFile, {"Não"}, Outcome::Declined, {replace});
-            row("copy missing source", FO_COPY, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
-            row("move missing source", FO_MOVE, false, Source::Missing, Target::NewName, none, Outcome::Failed, {notFound});
-            row("copy a folder", FO_COPY, false, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
-            row("move a folder across", FO_MOVE, true, Source::Folder, Target::NewName, none, Outcome::Failed, {"Não é um arquivo comum"});
-            row("copy under a file", FO_COPY, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
-            row("move under a file", FO_MOVE, false, Source::File, Target::ParentIsFile, none, Outcome::Failed, {"não é uma pasta"});
-            row("copy onto itself", FO_COPY, false, Source::File, Target::Source, none, Outcome::Failed, {"são o mesmo"});
-            row("move onto itself", FO_MOVE, false, Source::File, Target::Source, none, Outcome::Failed, {"são o mesmo"});
-            row("copy to a folder the text rule made ??", FO_COPY, false, Source::File, Target::UnrepresentableFolder, none, Outcome::Failed, {wildcard});
-            row("move to a folder the text rule made ??", FO_MOVE, false, Source::File, Target::UnrepresentableFolder, none, Outcome::Failed, {wildcard});
-            row("move to a name with *", FO_MOVE, true, Source::File, Target::Wildcard, none, Outcome::Failed, {wildcard});
+            row("move across", FO_MOVE, true, Source::File, Target::NewName, none, Outcome::Done,
+                none);
+            row("copy into folder", FO_COPY, false, Source::File, Target::ExistingFolder, none,
+                Outcome::Done, none);
+            row("move into folder", FO_MOVE, false, Source::File, Target::ExistingFolder, none,
+                Outcome::Done, none);
+            row("move across into folder", FO_MOVE, true, Source::File, Target::ExistingFolder,
+                none, Outcome::Done, none);
+            row("copy, create folder: Sim", FO_COPY, false, Source::File, Target::MissingFolders,
+                {"Sim"}, Outcome::Done, {create});
+            row("move, create folder: Sim", FO_MOVE, false, Source::File, Target::MissingFolders,
+                {"Sim"}, Outcome::Done, {create});
+            row("move across, create folder: Sim", FO_MOVE, true, Source::File,
+                Target::MissingFolders, {"Sim"}, Outcome::Done, {create});
+            row("copy, create folder: Não", FO_COPY, false, Source::File, Target::MissingFolders,
+                {"Não"}, Outcome::Declined, {create});
+            row("move, create folder: Não", FO_MOVE, false, Source::File, Target::MissingFolders,
+                {"Não"}, Outcome::Declined, {create});
+            row("copy, replace: Sim", FO_COPY, false, Source::File, Target::ExistingFile, {"Sim"},
+                Outcome::Done, {replace});
+            row("move, replace: Sim", FO_MOVE, false, Source::File, Target::ExistingFile, {"Sim"},
+                Outcome::Done, {replace});
+            row("move across, replace: Sim", FO_MOVE, true, Source::File, Target::ExistingFile,
+                {"Sim"}, Outcome::Done, {replace});
+            row("copy, replace: Não", FO_COPY, false, Source::File, Target::ExistingFile, {"Não"},
+                Outcome::Declined, {replace});
+            row("move, replace: Não", FO_MOVE, false, Source::File, Target::ExistingFile, {"Não"},
+                Outcome::Declined, {replace});
+            row("move across, replace: Não", FO_MOVE, true, Source::File, Target::ExistingFile,
+                {"Não"}, Outcome::Declined, {replace});
+            row("copy missing source", FO_COPY, false, Source::Missing, Target::NewName, none,
+                Outcome::Failed, {notFound});
+            row("move missing source", FO_MOVE, false, Source::Missing, Target::NewName, none,
+                Outcome::Failed, {notFound});
+            row("copy a folder", FO_COPY, false, Source::Folder, Target::NewName, none,
+                Outcome::Failed, {"Não é um arquivo comum"});
+            row("move a folder across", FO_MOVE, true, Source::Folder, Target::NewName, none,
+                Outcome::Failed, {"Não é um arquivo comum"});
+            row("copy under a file", FO_COPY, false, Source::File, Target::ParentIsFile, none,
+                Outcome::Failed, {"não é uma pasta"});
+            row("move under a file", FO_MOVE, false, Source::File, Target::ParentIsFile, none,
+                Outcome::Failed, {"não é uma pasta"});
+            row("copy onto itself", FO_COPY, false, Source::File, Target::Source, none,
+                Outcome::Failed, {"são o mesmo"});
+            row("move onto itself", FO_MOVE, false, Source::File, Target::Source, none,
+                Outcome::Failed, {"são o mesmo"});
+            row("copy to a folder the text rule made ??", FO_COPY, false, Source::File,
+                Target::UnrepresentableFolder, none, Outcome::Failed, {wildcard});
+            row("move to a folder the text rule made ??", FO_MOVE, false, Source::File,
+                Target::UnrepresentableFolder, none, Outcome::Failed, {wildcard});
+            row("move to a name with *", FO_MOVE, true, Source::File, Target::Wildcard, none,
+                Outcome::Failed, {wildcard});
             if (disk == Disk::Local)
-                row("copy through a link loop", FO_COPY, false, Source::File, Target::ThroughLinkLoop, none, Outcome::Failed, {"links simbólicos demais"});
+                row("copy through a link loop", FO_COPY, false, Source::File,
+                    Target::ThroughLinkLoop, none, Outcome::Failed, {"links simbólicos demais"});
             // bindfs has the root disk's room.
             if (disk == Disk::Local || disk == Disk::Bindfs)
                 return;
-            row("copy across, disk full", FO_COPY, true, Source::Large, Target::NewName, none, Outcome::Failed, {full});
-            row("move across, disk full", FO_MOVE, true, Source::Large, Target::NewName, none, Outcome::Failed, {full});
-            row("copy across, replace: Sim, disk full", FO_COPY, true, Source::Large, Target::ExistingFile, {"Sim"}, Outcome::Failed, {replace, full});
+            row("copy across, disk full", FO_COPY, true, Source::Large, Target::NewName, none,
+                Outcome::Failed, {full});
+            row("move across, disk full", FO_MOVE, true, Source::Large, Target::NewName, none,
+                Outcome::Failed, {full});
+            row("copy across, replace: Sim, disk full", FO_COPY, true, Source::Large,
+                Target::ExistingFile, {"Sim"}, Outcome::Failed, {replace, full});
         });
     }
     void transfer() {
@@ -376,7 +426,8 @@ private slots:
         QFETCH(Outcome, outcome);
         QFETCH(QStringList, boxes);
         SKIP_UNLESS_AVAILABLE(disk, acrossFileSystems);
-        Sandbox sandbox(disk, acrossFileSystems, source == Source::Large ? LargerThanTheDisk : 1000);
+        Sandbox sandbox(disk, acrossFileSystems,
+                        source == Source::Large ? LargerThanTheDisk : 1000);
         const std::string destination = sandbox.DestinationPath();
         if (source == Source::Missing)
             unlink(sandbox.SourcePath().c_str());
@@ -395,19 +446,13 @@ private slots:
             to = pathOf("Pasta Ação").first;
             arrival = pathOf("Pasta Ação/123.mp3").second;
             break;
-        case Target::MissingFolders:
-            std::tie(to, arrival) = pathOf("Nova/Seção/Canção.mp3");
-            break;
-        case Target::ExistingFile:
-            WriteFile(arrival, "antigo", 0600);
-            break;
+        case Target::MissingFolders: std::tie(to, arrival) = pathOf("Nova/Seção/Canção.mp3"); break;
+        case Target::ExistingFile: WriteFile(arrival, "antigo", 0600); break;
         case Target::ParentIsFile:
             WriteFile(destination + "/arquivo", "x");
             to = pathOf("arquivo/Canção.mp3").first;
             break;
-        case Target::Source:
-            to = arrival = sandbox.SourcePath();
-            break;
+        case Target::Source: to = arrival = sandbox.SourcePath(); break;
         case Target::ThroughLinkLoop:
             QVERIFY(symlink("laço", (destination + "/laço").c_str()) == 0);
             to = pathOf("laço/Canção.mp3").first;
@@ -415,11 +460,8 @@ private slots:
         case Target::UnrepresentableFolder:
             to = QStringToAnsi(QString::fromStdString(destination) + "/Música 日本/Canção.mp3");
             break;
-        case Target::Wildcard:
-            to = destination + "/Can*.mp3";
-            break;
-        case Target::NewName:
-            break;
+        case Target::Wildcard: to = destination + "/Can*.mp3"; break;
+        case Target::NewName: break;
         }
         const FileState held = HeldBy(destination);
         const FileState sourceBefore = StateOf(sandbox.SourcePath());
@@ -452,7 +494,8 @@ private slots:
         QCOMPARE(StateOf(sandbox.SourcePath()).Exists, function == FO_COPY);
         // Nothing else arrives: no partial file, no folder beyond the target's own.
         std::set<std::string> expected = destinationBefore;
-        for (std::string path = arrival.substr(destination.size() + 1);; path.erase(path.rfind('/'))) {
+        for (std::string path = arrival.substr(destination.size() + 1);;
+             path.erase(path.rfind('/'))) {
             expected.insert(path);
             if (path.find('/') == std::string::npos)
                 break;
@@ -489,7 +532,8 @@ private slots:
             WriteFile(target, "chegou antes");
             return 0;
         };
-        const Operation op = Run(function, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(target)), presenter);
+        const Operation op = Run(function, sandbox.SourcePath(),
+                                 QStringToAnsi(QString::fromStdString(target)), presenter);
         QVERIFY(op.Result != 0);
         VerifyBoxes(presenter.Boxes, {"Deseja criá-la?", "Já existe um arquivo com esse nome"});
         QCOMPARE(StateOf(target).Content, std::string("chegou antes"));
@@ -503,7 +547,8 @@ private slots:
         QTest::addColumn<bool>("emptyTarget");
         QTest::addColumn<bool>("twoSources");
         QTest::addColumn<QString>("box");
-        QTest::newRow("empty source list") << FO_COPY << true << false << false << "nenhum arquivo de origem";
+        QTest::newRow("empty source list")
+            << FO_COPY << true << false << false << "nenhum arquivo de origem";
         QTest::newRow("empty target list") << FO_MOVE << false << true << false << "nenhum destino";
         QTest::newRow("two sources") << FO_MOVE << false << false << true << QString();
         QTest::newRow("delete") << 3u << false << false << false << QString();
@@ -519,9 +564,11 @@ private slots:
         const std::string second = sandbox.OriginPath() + "/456.mp3";
         WriteFile(second, "b");
         const std::set<std::string> origin = Tree(sandbox.OriginPath());
-        const std::string from = emptySource ? "" : sandbox.SourcePath() + (twoSources ? '\0' + second : "");
+        const std::string from =
+            emptySource ? "" : sandbox.SourcePath() + (twoSources ? '\0' + second : "");
         TScriptedPresenter presenter;
-        const Operation op = Run(function, from, emptyTarget ? "" : sandbox.DestinationPath(), presenter);
+        const Operation op =
+            Run(function, from, emptyTarget ? "" : sandbox.DestinationPath(), presenter);
         QVERIFY(op.Result != 0);
         QCOMPARE(op.Aborted, 0);
         VerifyBoxes(presenter.Boxes, box.isEmpty() ? QStringList() : QStringList{box});
@@ -542,8 +589,9 @@ private slots:
         QTest::addColumn<QString>("reason");
         const std::function<void()> nobody = DropToNobody, limited = LimitFileSizeToOneMegabyte;
         const QString denied = "Acesso negado", tooLarge = "grande demais";
-        const auto row = [](const char *name, const std::function<void()> &restrict, unsigned int function,
-                            bool across, int sourceMode, int originMode, int destinationMode, QString reason) {
+        const auto row = [](const char *name, const std::function<void()> &restrict,
+                            unsigned int function, bool across, int sourceMode, int originMode,
+                            int destinationMode, QString reason) {
             QTest::newRow(name) << restrict << function << across << sourceMode << originMode
                                 << destinationMode << reason;
         };
@@ -571,7 +619,9 @@ private slots:
 
         const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
             restrict();
-            return Run(function, sandbox.SourcePath(), sandbox.DestinationPath() + "/novo.mp3", presenter).Result;
+            return Run(function, sandbox.SourcePath(), sandbox.DestinationPath() + "/novo.mp3",
+                       presenter)
+                .Result;
         });
         QVERIFY(report.Result > 0);
         QVERIFY2(Contains(report.LastBoxText, reason), report.LastBoxText.c_str());
@@ -589,9 +639,11 @@ private slots:
         QTest::newRow("sticky folder, across, over an old target") << "sticky" << true << true;
         QTest::newRow("sticky folder, across, new name") << "sticky" << true << false;
         QTest::newRow("sticky folder, over an old target") << "sticky" << false << true;
-        QTest::newRow("immutable source, across, over an old target") << "immutable" << true << true;
+        QTest::newRow("immutable source, across, over an old target")
+            << "immutable" << true << true;
         QTest::newRow("immutable source, over an old target") << "immutable" << false << true;
-        QTest::newRow("append-only folder, across, over an old target") << "append-only" << true << true;
+        QTest::newRow("append-only folder, across, over an old target")
+            << "append-only" << true << true;
     }
     void moveWhoseSourceCannotGoKeepsBothFiles() {
         QFETCH(QString, obstacle);
@@ -606,13 +658,15 @@ private slots:
             WriteFile(target, "antigo", 0666);
         chmod(sandbox.DestinationPath().c_str(), 0777);
         chmod(sandbox.SourcePath().c_str(), 0644);
-        const std::string fixed = obstacle == "immutable" ? sandbox.SourcePath() : sandbox.OriginPath();
+        const std::string fixed =
+            obstacle == "immutable" ? sandbox.SourcePath() : sandbox.OriginPath();
         if (obstacle == "sticky")
             chmod(sandbox.OriginPath().c_str(), 01777);
         else if (!SetAttributes(fixed, obstacle == "immutable" ? FS_IMMUTABLE_FL : FS_APPEND_FL))
             QSKIP("the temporary folder's file system takes no chattr attributes");
         const std::shared_ptr<void> unfix(nullptr, [&](void *) { SetAttributes(fixed, 0); });
-        const FileState sourceBefore = StateOf(sandbox.SourcePath()), targetBefore = StateOf(target);
+        const FileState sourceBefore = StateOf(sandbox.SourcePath()),
+                        targetBefore = StateOf(target);
 
         const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
             if (obstacle == "sticky")
@@ -623,7 +677,8 @@ private slots:
         QVERIFY2(Contains(report.LastBoxText, "Acesso negado"), report.LastBoxText.c_str());
         QVERIFY(StateOf(sandbox.SourcePath()) == sourceBefore);
         QVERIFY(StateOf(target) == targetBefore);
-        QCOMPARE(Tree(sandbox.DestinationPath()), oldTarget ? std::set<std::string>{"antigo.mp3"} : std::set<std::string>{});
+        QCOMPARE(Tree(sandbox.DestinationPath()),
+                 oldTarget ? std::set<std::string>{"antigo.mp3"} : std::set<std::string>{});
     }
 
     // A target name that is a symbolic link is an existing file: the link is
@@ -633,12 +688,17 @@ private slots:
         QTest::addColumn<bool>("acrossFileSystems");
         QTest::addColumn<Link>("link");
         QTest::addColumn<QString>("answer");
-        for (const auto &[name, link] : {std::pair("to a file", Link::ToFile), std::pair("to a folder", Link::ToFolder),
-                                         std::pair("dangling", Link::Dangling)}) {
-            QTest::newRow(qPrintable(QString("copy over a link %1: Sim").arg(name))) << FO_COPY << false << link << "Sim";
-            QTest::newRow(qPrintable(QString("move over a link %1: Sim").arg(name))) << FO_MOVE << false << link << "Sim";
-            QTest::newRow(qPrintable(QString("move across over a link %1: Sim").arg(name))) << FO_MOVE << true << link << "Sim";
-            QTest::newRow(qPrintable(QString("copy over a link %1: Não").arg(name))) << FO_COPY << false << link << "Não";
+        for (const auto &[name, link] :
+             {std::pair("to a file", Link::ToFile), std::pair("to a folder", Link::ToFolder),
+              std::pair("dangling", Link::Dangling)}) {
+            QTest::newRow(qPrintable(QString("copy over a link %1: Sim").arg(name)))
+                << FO_COPY << false << link << "Sim";
+            QTest::newRow(qPrintable(QString("move over a link %1: Sim").arg(name)))
+                << FO_MOVE << false << link << "Sim";
+            QTest::newRow(qPrintable(QString("move across over a link %1: Sim").arg(name)))
+                << FO_MOVE << true << link << "Sim";
+            QTest::newRow(qPrintable(QString("copy over a link %1: Não").arg(name)))
+                << FO_COPY << false << link << "Não";
         }
     }
     void aLinkAsTargetIsReplacedNotFollowed() {
@@ -652,7 +712,9 @@ private slots:
         const std::string elsewhere = outside.path().toStdString();
         WriteFile(elsewhere + "/fora.mp3", "fora");
         mkdir((elsewhere + "/pasta").c_str(), 0755);
-        const std::string pointee = elsewhere + (link == Link::ToFile ? "/fora.mp3" : link == Link::ToFolder ? "/pasta" : "/nada.mp3");
+        const std::string pointee = elsewhere + (link == Link::ToFile     ? "/fora.mp3"
+                                                 : link == Link::ToFolder ? "/pasta"
+                                                                          : "/nada.mp3");
         const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
         QVERIFY(symlink(pointee.c_str(), target.c_str()) == 0);
         const std::set<std::string> outsideBefore = Tree(elsewhere);
@@ -660,7 +722,8 @@ private slots:
 
         TScriptedPresenter presenter;
         presenter.Answers = {QStringToAnsi(answer)};
-        const Operation op = Run(function, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(target)), presenter);
+        const Operation op = Run(function, sandbox.SourcePath(),
+                                 QStringToAnsi(QString::fromStdString(target)), presenter);
 
         VerifyBoxes(presenter.Boxes, {"Deseja substituir"});
         QCOMPARE(Tree(elsewhere), outsideBefore);
@@ -689,9 +752,10 @@ private slots:
         QTest::newRow("copy") << Disk::Local << FO_COPY << false << false << QString();
         QTest::newRow("move") << Disk::Local << FO_MOVE << false << false << QString();
         QTest::newRow("move across") << Disk::Local << FO_MOVE << true << false << QString();
-        QTest::newRow("move across, replace: Sim") << Disk::Local << FO_MOVE << true << true << QString();
-        QTest::newRow("move onto FAT, which has no links") << Disk::Fat << FO_MOVE << true << false
-                                                           << "não permite essa operação";
+        QTest::newRow("move across, replace: Sim")
+            << Disk::Local << FO_MOVE << true << true << QString();
+        QTest::newRow("move onto FAT, which has no links")
+            << Disk::Fat << FO_MOVE << true << false << "não permite essa operação";
     }
     void aLinkAsSourceMovesItselfAndIsCopiedThrough() {
         QFETCH(Disk, disk);
@@ -720,12 +784,15 @@ private slots:
         if (!failure.isEmpty()) {
             QVERIFY(op.Result != 0);
             VerifyBoxes(presenter.Boxes, {failure});
-            QCOMPARE(QFile::symLinkTarget(QString::fromStdString(sandbox.SourcePath())).toStdString(), real);
+            QCOMPARE(
+                QFile::symLinkTarget(QString::fromStdString(sandbox.SourcePath())).toStdString(),
+                real);
             QCOMPARE(Tree(sandbox.DestinationPath()), destinationBefore);
             return;
         }
         QCOMPARE(op.Result, 0);
-        QCOMPARE(QFileInfo(QString::fromStdString(sandbox.SourcePath())).isSymLink(), function == FO_COPY);
+        QCOMPARE(QFileInfo(QString::fromStdString(sandbox.SourcePath())).isSymLink(),
+                 function == FO_COPY);
         QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Cancao.mp3"});
         if (function == FO_MOVE) {
             QCOMPARE(QFile::symLinkTarget(QString::fromStdString(target)).toStdString(), real);
@@ -742,10 +809,13 @@ private slots:
     void partialFileIsNamedAfterItsTargetAndLocked_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("partialPrefix");
-        const QString longAscii = QString(251, 'a') + ".mp3", longAccented = QString(125, u'é') + ".mp3";
-        QTest::newRow("short name") << "Canção.mp3" << ".Canção.mp3.";
+        const QString longAscii = QString(251, 'a') + ".mp3",
+                      longAccented = QString(125, u'é') + ".mp3";
+        QTest::newRow("short name") << "Canção.mp3"
+                                    << ".Canção.mp3.";
         QTest::newRow("255 bytes") << longAscii << "." + longAscii.left(239) + ".";
-        QTest::newRow("254 bytes, two to a letter") << longAccented << "." + longAccented.left(119) + ".";
+        QTest::newRow("254 bytes, two to a letter")
+            << longAccented << "." + longAccented.left(119) + ".";
     }
     void partialFileIsNamedAfterItsTargetAndLocked() {
         QFETCH(QString, name);
@@ -758,20 +828,24 @@ private slots:
         presenter.OnProgress = [&](qint64, qint64) {
             whileWritten = Tree(folder);
             if (whileWritten.size() == 1) {
-                const int handle = open((folder + "/" + *whileWritten.begin()).c_str(), O_RDONLY | O_CLOEXEC);
-                locked = handle >= 0 && flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                const int handle =
+                    open((folder + "/" + *whileWritten.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+                locked =
+                    handle >= 0 && flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
                 close(handle);
             }
             return true;
         };
         const std::string target = folder + "/" + name.toStdString();
-        const TTransferOutcome outcome = TransferFile({TTransferKind::Copy, sandbox.SourcePath(),
-                                                       QStringToAnsi(QString::fromStdString(target)), presenter,
-                                                       std::chrono::milliseconds(0)});
+        const TTransferOutcome outcome =
+            TransferFile({TTransferKind::Copy, sandbox.SourcePath(),
+                          QStringToAnsi(QString::fromStdString(target)), presenter,
+                          std::chrono::milliseconds(0)});
         QCOMPARE(outcome, TTransferOutcome::Done);
         QCOMPARE(whileWritten.size(), size_t(1));
         const QString partial = QString::fromStdString(*whileWritten.begin());
-        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(partialPrefix) + "[A-Za-z0-9]{6}\\.partial$")
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(partialPrefix) +
+                                    "[A-Za-z0-9]{6}\\.partial$")
                      .match(partial)
                      .hasMatch(),
                  qPrintable(partial));
@@ -793,14 +867,19 @@ private slots:
         WriteFile(folder + ".Canção.mp3.LiVeXx.partial", "vivo");
         WriteFile(folder + ".Outro.mp3.AbCdEf.partial", "outro");
         QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.symlnk.partial").c_str()) == 0);
-        const int live = open((folder + ".Canção.mp3.LiVeXx.partial").c_str(), O_RDONLY | O_CLOEXEC);
+        const int live =
+            open((folder + ".Canção.mp3.LiVeXx.partial").c_str(), O_RDONLY | O_CLOEXEC);
         QVERIFY(live >= 0 && flock(live, LOCK_EX) == 0);
         const std::shared_ptr<void> release(nullptr, [&](void *) { close(live); });
 
         TScriptedPresenter presenter;
-        QCOMPARE(Run(FO_COPY, sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(folder + "Canção.mp3")), presenter).Result, 0);
+        QCOMPARE(Run(FO_COPY, sandbox.SourcePath(),
+                     QStringToAnsi(QString::fromStdString(folder + "Canção.mp3")), presenter)
+                     .Result,
+                 0);
         QCOMPARE(Tree(folder.substr(0, folder.size() - 1)),
-                 (std::set<std::string>{"Canção.mp3", ".Canção.mp3.LiVeXx.partial", ".Outro.mp3.AbCdEf.partial"}));
+                 (std::set<std::string>{"Canção.mp3", ".Canção.mp3.LiVeXx.partial",
+                                        ".Outro.mp3.AbCdEf.partial"}));
         QCOMPARE(StateOf(elsewhere).Content, std::string("fora"));
     }
 
@@ -813,9 +892,11 @@ private slots:
         QTest::addColumn<bool>("oldTarget");
         QTest::addColumn<bool>("beforeStart");
         QTest::newRow("SIGTERM mid-copy") << SIGTERM << FO_COPY << false << false << false;
-        QTest::newRow("SIGINT mid-copy over an old target") << SIGINT << FO_COPY << false << true << false;
+        QTest::newRow("SIGINT mid-copy over an old target")
+            << SIGINT << FO_COPY << false << true << false;
         QTest::newRow("SIGHUP mid-move across") << SIGHUP << FO_MOVE << true << false << false;
-        QTest::newRow("SIGTERM mid-move across over an old target") << SIGTERM << FO_MOVE << true << true << false;
+        QTest::newRow("SIGTERM mid-move across over an old target")
+            << SIGTERM << FO_MOVE << true << true << false;
         QTest::newRow("SIGTERM before a copy") << SIGTERM << FO_COPY << false << false << true;
         QTest::newRow("SIGTERM before a move") << SIGTERM << FO_MOVE << false << true << true;
     }
@@ -830,7 +911,8 @@ private slots:
         const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
         if (oldTarget)
             WriteFile(target, "antigo");
-        const FileState sourceBefore = StateOf(sandbox.SourcePath()), targetBefore = StateOf(target);
+        const FileState sourceBefore = StateOf(sandbox.SourcePath()),
+                        targetBefore = StateOf(target);
         const std::set<std::string> destinationBefore = Tree(sandbox.DestinationPath());
 
         const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
@@ -859,8 +941,10 @@ private slots:
         QTest::addColumn<int>("cancelAtUpdate"); // 0: never
         QTest::addColumn<QString>("caption");
         ForEachDisk([](Disk disk, const QString &prefix) {
-            const auto row = [&](const char *name, unsigned int function, bool existing, int cancel, const char *caption) {
-                QTest::newRow(qPrintable(prefix + name)) << disk << function << existing << cancel << caption;
+            const auto row = [&](const char *name, unsigned int function, bool existing, int cancel,
+                                 const char *caption) {
+                QTest::newRow(qPrintable(prefix + name))
+                    << disk << function << existing << cancel << caption;
             };
             row("copy", FO_COPY, false, 0, "Copiando...");
             row("move across", FO_MOVE, false, 0, "Movendo...");
@@ -878,8 +962,8 @@ private slots:
         constexpr qint64 size = 9 << 20; // three chunks
         SKIP_UNLESS_AVAILABLE(disk, function == FO_MOVE);
         Sandbox sandbox(disk, function == FO_MOVE, size);
-        const std::string target =
-            QStringToAnsi(QString::fromStdString(sandbox.DestinationPath()) + "/" + Named(disk, "Canção.mp3"));
+        const std::string target = QStringToAnsi(QString::fromStdString(sandbox.DestinationPath()) +
+                                                 "/" + Named(disk, "Canção.mp3"));
         if (existingTarget)
             WriteFile(AnsiToFileName(target), "antigo");
         const FileState sourceBefore = StateOf(sandbox.SourcePath());
@@ -894,7 +978,8 @@ private slots:
             return int(updates.size()) != cancelAtUpdate;
         };
         const TTransferOutcome outcome =
-            TransferFile({KindOf(function), sandbox.SourcePath(), target, presenter, std::chrono::milliseconds(0)});
+            TransferFile({KindOf(function), sandbox.SourcePath(), target, presenter,
+                          std::chrono::milliseconds(0)});
 
         QCOMPARE(presenter.ProgressShown, 1);
         QVERIFY(!presenter.ProgressVisible);
@@ -919,15 +1004,17 @@ private slots:
     // Every error a transfer can meet is told in Portuguese; the system's own
     // text only follows a Portuguese lead.
     void systemErrorsAreToldInPortuguese() {
-        for (const int error : {ENOENT, EACCES, EPERM, ENOSPC, EDQUOT, EROFS, EFBIG, ENOTDIR, EISDIR, ENAMETOOLONG,
-                                EEXIST, ELOOP, EINVAL, EXDEV, EIO, EBUSY, ETXTBSY, EMLINK, ENOTEMPTY, ENOSYS,
-                                EOPNOTSUPP, EMFILE, ENFILE, ENOMEM, ENOTCONN, ENODEV, ENXIO, ESTALE, ETIMEDOUT,
-                                EAGAIN, EINTR}) {
+        for (const int error :
+             {ENOENT,   EACCES,       EPERM,     ENOSPC, EDQUOT,     EROFS,  EFBIG,  ENOTDIR,
+              EISDIR,   ENAMETOOLONG, EEXIST,    ELOOP,  EINVAL,     EXDEV,  EIO,    EBUSY,
+              ETXTBSY,  EMLINK,       ENOTEMPTY, ENOSYS, EOPNOTSUPP, EMFILE, ENFILE, ENOMEM,
+              ENOTCONN, ENODEV,       ENXIO,     ESTALE, ETIMEDOUT,  EAGAIN, EINTR}) {
             const std::string reason = TransferErrorReason(error);
             QVERIFY2(reason.find(std::strerror(error)) == std::string::npos, reason.c_str());
             QVERIFY2(!reason.starts_with("Erro do sistema"), reason.c_str());
         }
-        QCOMPARE(TransferErrorReason(EDOM), "Erro do sistema número 33 ("_ansi + std::strerror(EDOM) + ").");
+        QCOMPARE(TransferErrorReason(EDOM),
+                 "Erro do sistema número 33 ("_ansi + std::strerror(EDOM) + ").");
     }
 };
 

@@ -24,7 +24,7 @@ extern char **environ;
 
 namespace {
 constexpr size_t SourceSize = (5 << 20) + 1000; // two chunks and a bit
-constexpr int DiskMegabytes = 160;                // room for every worker's files at once
+constexpr int DiskMegabytes = 160; // room for every worker's files at once
 
 std::string Content(size_t size, unsigned seed) {
     std::string content(size, '\0');
@@ -65,7 +65,9 @@ int Spawn(const std::vector<std::string> &arguments) {
     return status;
 }
 
-bool Exited(int status, int code) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool Exited(int status, int code) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
 
 struct Scenario {
     std::string Verb; // "copy" or "move"
@@ -106,7 +108,8 @@ struct Sandbox {
     // A FUSE file system keeps a removed file as .fuse_hidden* until the
     // kernel has released it, which it does a moment after the process ended.
     ~Sandbox() {
-        for (int attempt = 0; attempt < 50 && !QDir(Destination.path()).removeRecursively(); ++attempt)
+        for (int attempt = 0; attempt < 50 && !QDir(Destination.path()).removeRecursively();
+             ++attempt)
             usleep(20000);
     }
 
@@ -157,9 +160,13 @@ std::vector<Call> CallsOfTheTransfer(const Scenario &scenario, QString &problem)
 // Kills the transfer at one call, checks what is left, runs it again and
 // checks the end; what went wrong, or nothing.
 QString KillAndRunAgain(const Scenario &scenario, const Call &call) {
-    const QString where = QString("killed at %1 #%2: ").arg(QString::fromStdString(call.Name)).arg(call.Ordinal);
-    const std::vector<std::string> strace = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.Name, "-e",
-                                             "inject=" + call.Name + ":signal=KILL:when=" + std::to_string(call.Ordinal)};
+    const QString where =
+        QString("killed at %1 #%2: ").arg(QString::fromStdString(call.Name)).arg(call.Ordinal);
+    const std::vector<std::string> strace = {
+        "strace", "-qq",
+        "-o",     "/dev/null",
+        "-e",     "trace=" + call.Name,
+        "-e",     "inject=" + call.Name + ":signal=KILL:when=" + std::to_string(call.Ordinal)};
     const Sandbox sandbox(scenario);
     std::vector<std::string> command = strace;
     for (const std::string &argument : sandbox.Transfer(scenario))
@@ -168,7 +175,8 @@ QString KillAndRunAgain(const Scenario &scenario, const Call &call) {
     if (status == -1 || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
         return where + "the transfer was not killed there";
 
-    const std::optional<std::string> source = Read(sandbox.Source()), target = Read(sandbox.Target());
+    const std::optional<std::string> source = Read(sandbox.Source()),
+                                     target = Read(sandbox.Target());
     const bool sourceWhole = source == NewContent, targetNew = target == NewContent;
     if (!sourceWhole && !targetNew)
         return where + "neither the source nor the target holds the data";
@@ -193,7 +201,8 @@ QString KillAndRunAgain(const Scenario &scenario, const Call &call) {
 }
 
 bool StraceCanInject(QString &reason) {
-    const int status = Spawn({"strace", "-qq", "-o", "/dev/null", "-e", "inject=getppid:error=EPERM:when=1", "true"});
+    const int status = Spawn(
+        {"strace", "-qq", "-o", "/dev/null", "-e", "inject=getppid:error=EPERM:when=1", "true"});
     if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
         reason = "strace is not installed";
         return false;
@@ -217,8 +226,10 @@ private slots:
         QTest::newRow("copy to a new name") << Scenario{"copy", false, false};
         QTest::newRow("copy over an old target") << Scenario{"copy", false, true};
         // Without the rename flag: link() and unlink() on NTFS, a look and a rename on exFAT.
-        QTest::newRow("copy onto NTFS to a new name") << Scenario{"copy", true, false, TDiskKind::Ntfs};
-        QTest::newRow("move onto exFAT over an old target") << Scenario{"move", true, true, TDiskKind::Exfat};
+        QTest::newRow("copy onto NTFS to a new name")
+            << Scenario{"copy", true, false, TDiskKind::Ntfs};
+        QTest::newRow("move onto exFAT over an old target")
+            << Scenario{"move", true, true, TDiskKind::Exfat};
     }
     void killedAtEachSystemCall() {
         QFETCH(Scenario, scenario);
@@ -231,9 +242,11 @@ private slots:
                 QSKIP(disk->Unavailable().c_str());
             scenario.DestinationRoot = disk->Path();
         } else {
-            scenario.DestinationRoot = scenario.Across ? "/dev/shm" : QDir::tempPath().toStdString();
+            scenario.DestinationRoot =
+                scenario.Across ? "/dev/shm" : QDir::tempPath().toStdString();
             struct stat temporary, memory;
-            if (scenario.Across && (stat("/dev/shm", &memory) != 0 || stat(QDir::tempPath().toUtf8(), &temporary) != 0 ||
+            if (scenario.Across && (stat("/dev/shm", &memory) != 0 ||
+                                    stat(QDir::tempPath().toUtf8(), &temporary) != 0 ||
                                     memory.st_dev == temporary.st_dev))
                 QSKIP("/dev/shm and the temporary folder are on one file system");
         }
@@ -249,7 +262,8 @@ private slots:
         for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 2); ++i)
             workers.emplace_back([&] {
                 for (size_t call; (call = next++) < calls.size();)
-                    if (const QString found = KillAndRunAgain(scenario, calls[call]); !found.isEmpty()) {
+                    if (const QString found = KillAndRunAgain(scenario, calls[call]);
+                        !found.isEmpty()) {
                         const std::lock_guard lock(guard);
                         problems << found;
                     }
