@@ -219,12 +219,6 @@ Q_DECLARE_METATYPE(Scenario)
 class TestShellCrash : public QObject {
     Q_OBJECT
 private slots:
-    // In a sanitized build the leak check refuses to run under ptrace and fails
-    // the traced transfer at its exit; leaks are the untraced tests' concern.
-    void initTestCase() {
-        const QByteArray options = qgetenv("ASAN_OPTIONS");
-        qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "detect_leaks=0");
-    }
     void killedAtEachSystemCall_data() {
         QTest::addColumn<Scenario>("scenario");
         QTest::newRow("move across to a new name") << Scenario{"move", true, false};
