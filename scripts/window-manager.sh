@@ -12,13 +12,13 @@ start_window_manager() {
     probe=$!
     for _ in $(seq 10); do
       if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '#.*0x'; then
-        kill "$probe"
+        kill "$probe" 2>/dev/null || true
         wait "$probe" 2>/dev/null || true
         return
       fi
       sleep 0.1
     done
-    kill "$probe"
+    kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
   done
   echo "openbox did not start"
