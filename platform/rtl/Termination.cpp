@@ -13,9 +13,10 @@ namespace {
 std::atomic<int> Requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-// The pipe whose write end the handler writes to; -1 until handled.
-int WakePipe[2] = {-1, -1};
-std::atomic<int> WakeDescriptor{-1};
+// The pipe the handler writes a byte to, for the event loop to wake on; -1
+// until the signals are handled.
+int WakeReadEnd = -1;
+std::atomic<int> WakeWriteEnd{-1};
 
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -24,7 +25,7 @@ void OnTerminationSignal(int signal) {
     RequestTermination(signal);
     const char byte = 0;
     // A full pipe wakes the loop already: a failed write loses nothing.
-    [[maybe_unused]] const ssize_t written = write(WakeDescriptor.load(), &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(WakeWriteEnd.load(), &byte, 1);
     errno = savedErrno;
 }
 
@@ -48,17 +49,19 @@ int TerminationExitCode() noexcept {
 }
 
 int HandleTerminationSignals() {
-    if (WakePipe[0] < 0) {
-        if (pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (WakeReadEnd < 0) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
             throw Exception(
                 Format("Cannot handle the termination signals: %s", std::strerror(errno)));
-        WakeDescriptor.store(WakePipe[1]);
+        WakeReadEnd = ends[0];
+        WakeWriteEnd.store(ends[1]);
     }
     InstallHandlers();
-    return WakePipe[0];
+    return WakeReadEnd;
 }
 
 void ReinstateTerminationHandlers() {
-    if (WakeDescriptor.load() >= 0)
+    if (WakeWriteEnd.load() >= 0)
         InstallHandlers();
 }

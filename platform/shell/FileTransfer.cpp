@@ -524,8 +524,7 @@ private:
             ssize_t copied;
             if (!buffer) {
                 copied = copy_file_range(source, nullptr, target, nullptr, ChunkSize, 0);
-                if (copied < 0 && done == 0 &&
-                    (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                if (copied < 0 && done == 0 && (errno == EXDEV || Unsupported(errno))) {
                     buffer = std::make_unique<char[]>(ChunkSize);
                     continue;
                 }
