@@ -4,15 +4,17 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Termination.h"
 #include "rtl/Text.h"
+#include "shell/DiskCalls.h"
+#include "shell/EngineFiles.h"
+#include "shell/FileIdentity.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <memory>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -21,14 +23,6 @@
 namespace {
 // Progress, cancel and a request to end the program are looked at once per chunk.
 constexpr size_t ChunkSize = 4 << 20;
-
-constexpr std::string_view PartialSuffix = ".partial";
-constexpr size_t PartialTagSize = 6; // the XXXXXX that mkostemps fills in
-// The tag of a link made under a partial name, which lives only until its rename.
-constexpr std::string_view LinkTag = "symlnk";
-static_assert(LinkTag.size() == PartialTagSize);
-constexpr size_t PartialOverhead =
-    2 + PartialTagSize + PartialSuffix.size(); // ".", "." and the tag
 
 // Thrown once the user has been told or has declined; unwinding cleans up.
 struct TStop {
@@ -41,177 +35,22 @@ struct TPath {
     std::string Name; // for the system calls
 };
 
-std::string FolderOf(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
-
-bool SameFile(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-class TFileDescriptor {
+// A write past the file size limit (ulimit -f) then fails with EFBIG, which
+// the box tells, instead of ending the program with SIGXFSZ.
+class TFileSizeSignalIgnored {
 public:
-    explicit TFileDescriptor(int handle) : FHandle(handle) {}
-    TFileDescriptor(const TFileDescriptor &) = delete;
-    TFileDescriptor &operator=(const TFileDescriptor &) = delete;
-    ~TFileDescriptor() {
-        if (FHandle >= 0)
-            close(FHandle);
+    TFileSizeSignalIgnored() {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &FPrevious);
     }
-    int Handle() const { return FHandle; }
+    TFileSizeSignalIgnored(const TFileSizeSignalIgnored &) = delete;
+    TFileSizeSignalIgnored &operator=(const TFileSizeSignalIgnored &) = delete;
+    ~TFileSizeSignalIgnored() { sigaction(SIGXFSZ, &FPrevious, nullptr); }
 
 private:
-    int FHandle;
+    struct sigaction FPrevious = {};
 };
-
-// What a file system answers for a call or flag it does not implement.
-bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
-
-// Gives the file from the name to unless that name exists: 0 or the error.
-int RenameWithoutReplacing(const std::string &from, const std::string &to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (!Unsupported(errno))
-        return errno;
-    // FUSE file systems (NTFS, exFAT, FAT) and NFS refuse the flag. A second
-    // name, which link() never gives over an existing file, then the first
-    // name goes; a first name that cannot go takes the second with it.
-    if (link(from.c_str(), to.c_str()) == 0) {
-        if (unlink(from.c_str()) == 0)
-            return 0;
-        const int error = errno;
-        unlink(to.c_str());
-        return error;
-    }
-    if (errno != EPERM && errno != EMLINK && !Unsupported(errno))
-        return errno;
-    // exFAT and FAT have no links either: look, then rename. A file that
-    // another program makes under that name between the two calls is
-    // replaced; the window is two system calls wide.
-    struct stat existing;
-    if (lstat(to.c_str(), &existing) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-// Gives the file from the name to, replacing a file there only when allowed.
-int PutInPlace(const std::string &from, const std::string &to, bool replace) {
-    if (!replace)
-        return RenameWithoutReplacing(from, to);
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-// "<folder>/.<name>.", the name cut at a character's start where the tag
-// and the suffix would take the partial file's name over the limit.
-std::string PartialPrefix(const std::string &target, size_t limit) {
-    const std::string folder = FolderOf(target);
-    std::string name = FileNameOf(target);
-    const size_t room = limit - PartialOverhead;
-    if (name.size() > room) {
-        size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-    }
-    return (folder == "/" ? "" : folder) + "/." + name + ".";
-}
-
-// The limit a partial name keeps to. Most file systems take names of 255
-// bytes; the folder's own limit is asked for only once a name was refused
-// (eCryptfs takes 143).
-size_t NameLimit(const std::string &target, bool refused) {
-    if (!refused)
-        return NAME_MAX;
-    const long limit = pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
-    return limit > long(PartialOverhead) && limit < NAME_MAX ? size_t(limit) : NAME_MAX;
-}
-
-// The file a copy is written to, hidden beside its target and named after it
-// (".Nome.mp3.<random>.partial"), so that one left by a crash tells what it
-// was. It is locked while it is written, so that a later transfer to the same
-// target can tell it from a live one, and it is removed unless it was put in
-// place.
-class TPartialFile {
-public:
-    explicit TPartialFile(const std::string &target) {
-        for (const bool refused : {false, true}) {
-            FPrefix = PartialPrefix(target, NameLimit(target, refused));
-            const std::string pattern =
-                FPrefix + std::string(PartialTagSize, 'X') + std::string(PartialSuffix);
-            do {
-                FName = pattern;
-                FHandle = mkostemps(FName.data(), int(PartialSuffix.size()), O_CLOEXEC);
-            } while (FHandle >= 0 && !Locked());
-            if (FHandle >= 0 || errno != ENAMETOOLONG)
-                return;
-        }
-    }
-    TPartialFile(const TPartialFile &) = delete;
-    TPartialFile &operator=(const TPartialFile &) = delete;
-    ~TPartialFile() {
-        if (FHandle < 0)
-            return;
-        if (!FPlaced)
-            unlink(FName.c_str());
-        close(FHandle);
-    }
-    // Below 0, with errno set, when the file could not be made.
-    int Handle() const { return FHandle; }
-    const std::string &Name() const { return FName; }
-    // "<folder>/.<name>.", as the name begins.
-    const std::string &Prefix() const { return FPrefix; }
-    void Placed() { FPlaced = true; }
-    // A failing close is a failed write. The lock goes with the handle.
-    bool Close() {
-        const int handle = FHandle;
-        FHandle = -1;
-        return close(handle) == 0;
-    }
-
-private:
-    // Locked and still under its name: a cleanup that found it before the
-    // lock removes it, and then another name is tried. Where the file system
-    // has no locks it stays unlocked, and no cleanup can remove it.
-    bool Locked() {
-        struct stat named;
-        const bool locked = flock(FHandle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (locked && (lstat(FName.c_str(), &named) == 0 || errno != ENOENT))
-            return true;
-        close(FHandle);
-        return false;
-    }
-
-    std::string FPrefix;
-    std::string FName;
-    int FHandle = -1;
-    bool FPlaced = false;
-};
-
-// A partial file that the transfer which wrote it can no longer lock was left
-// by a killed or crashed run, and so was a link under a partial name (it
-// lives only from its making to its rename). One that cannot be opened,
-// locked or removed (another user's, or still being written) stays.
-void RemoveIfStale(int folder, const char *name) {
-    struct stat named, open;
-    if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (S_ISLNK(named.st_mode)) {
-        unlinkat(folder, name, 0);
-        return;
-    }
-    const TFileDescriptor file(
-        openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.Handle() >= 0 && flock(file.Handle(), LOCK_EX | LOCK_NB) == 0 &&
-        fstat(file.Handle(), &open) == 0 && S_ISREG(open.st_mode) && SameFile(open, named))
-        unlinkat(folder, name, 0);
-}
 
 // CAP_FOWNER, root's right to remove anyone's file from a sticky folder.
 bool MayRemoveOthersFiles() {
@@ -263,13 +102,12 @@ public:
         // that cannot be done, the target is resolved and the rename tried again.
         if (FKind == TTransferKind::Move && PutInPlace(FSource.Name, FTarget.Name, false) == 0)
             return;
-        struct stat link;
-        if (lstat(FSource.Name.c_str(), &link) != 0)
+        if (lstat(FSource.Name.c_str(), &FSourceEntry) != 0)
             Fail(FSource, errno);
-        const bool movesLink = FKind == TTransferKind::Move && S_ISLNK(link.st_mode);
+        const bool movesLink = FKind == TTransferKind::Move && S_ISLNK(FSourceEntry.st_mode);
         // The file behind the name; a link that moves may point nowhere.
-        struct stat source = link;
-        if (S_ISLNK(link.st_mode)) {
+        struct stat source = FSourceEntry;
+        if (S_ISLNK(FSourceEntry.st_mode)) {
             struct stat pointee;
             if (stat(FSource.Name.c_str(), &pointee) == 0)
                 source = pointee;
@@ -278,14 +116,21 @@ public:
         }
         if (!movesLink)
             RequireRegularFile(source);
-        ResolveTarget(link, source);
+        if (ResolveTarget(source) == TTarget::SecondName) {
+            if (const int error = RemoveName(FSource.Name))
+                Fail(FSource, error);
+            return;
+        }
         if (FKind == TTransferKind::Copy) {
             CopyFile();
             return;
         }
         const int error = PutInPlace(FSource.Name, FTarget.Name, FReplace);
-        if (error == 0)
+        if (error == 0) {
+            if (FReplace)
+                RequireSourceGone();
             return;
+        }
         if (error != EXDEV)
             Fail(FSource, error);
         RequireRemovableSource();
@@ -297,6 +142,8 @@ public:
     }
 
 private:
+    enum class TTarget { Free, Replaced, SecondName };
+
     const char *Verb() const { return FKind == TTransferKind::Copy ? "copiar" : "mover"; }
 
     [[noreturn]] void Fail(const std::string &text) {
@@ -339,33 +186,47 @@ private:
             Fail(FSource, "Não é um arquivo comum."_ansi);
     }
 
+    [[noreturn]] void FailAsSameFile() {
+        Fail(FTarget, "O arquivo de origem e o de destino são o mesmo."_ansi);
+    }
+
     // A target that is a folder receives the file under its own name; an
     // existing file, a symbolic link included (whatever it points to), is
     // replaced only when the user agrees; a missing folder is made only when
-    // the user agrees.
-    void ResolveTarget(const struct stat &sourceLink, const struct stat &source) {
+    // the user agrees. A move whose target is another name of the source's
+    // file (a move killed between link() and unlink()) has only the source's
+    // name left to remove.
+    TTarget ResolveTarget(const struct stat &source) {
         struct stat target;
         bool exists = lstat(FTarget.Name.c_str(), &target) == 0;
         if (exists && S_ISDIR(target.st_mode)) {
             FTarget = TPath(FTarget.Ansi + "/" + FileNameOf(FSource.Ansi));
             exists = lstat(FTarget.Name.c_str(), &target) == 0;
         }
-        if (exists) {
-            if (SameFile(source, target) || SameFile(sourceLink, target))
-                Fail(FTarget, "O arquivo de origem e o de destino são o mesmo."_ansi);
-            if (S_ISDIR(target.st_mode))
-                Fail(FTarget, EISDIR);
-            Ask("Confirmar substituição de arquivo"_ansi,
-                Format("Esta pasta já contém um arquivo chamado '%s'.\n\n"
-                       "Deseja substituir o arquivo existente\n%s\n\npor este?\n%s"_ansi.c_str(),
-                       FileNameOf(FTarget.Ansi).c_str(), FTarget.Ansi.c_str(),
-                       FSource.Ansi.c_str()));
-            FReplace = true;
-        } else if (errno == ENOENT) {
+        if (!exists) {
+            if (errno != ENOENT)
+                Fail(FTarget, errno);
             RequireFolder(TPath(FolderOf(FTarget.Ansi)));
-        } else {
-            Fail(FTarget, errno);
+            return TTarget::Free;
         }
+        const bool oneFile = SameFile(source, target) || SameFile(FSourceEntry, target);
+        const bool mayBeOneEntry = oneFile || (FSourceEntry.st_dev == target.st_dev &&
+                                               FSourceEntry.st_size == target.st_size);
+        if (mayBeOneEntry && OneEntry(FSource.Name, FTarget.Name))
+            FailAsSameFile();
+        if (oneFile) {
+            if (FKind == TTransferKind::Copy || S_ISLNK(FSourceEntry.st_mode))
+                FailAsSameFile();
+            return TTarget::SecondName;
+        }
+        if (S_ISDIR(target.st_mode))
+            Fail(FTarget, EISDIR);
+        Ask("Confirmar substituição de arquivo"_ansi,
+            Format("Esta pasta já contém um arquivo chamado '%s'.\n\n"
+                   "Deseja substituir o arquivo existente\n%s\n\npor este?\n%s"_ansi.c_str(),
+                   FileNameOf(FTarget.Ansi).c_str(), FTarget.Ansi.c_str(), FSource.Ansi.c_str()));
+        FReplace = true;
+        return TTarget::Replaced;
     }
 
     void RequireFolder(const TPath &folder) {
@@ -392,11 +253,28 @@ private:
         }
     }
 
+    // A rename between two names of one file does nothing and answers 0.
+    // sshfs numbers each name apart, so that is only seen afterwards: the
+    // source's name then goes once the target holds the same data.
+    void RequireSourceGone() {
+        struct stat status;
+        if (lstat(FSource.Name.c_str(), &status) != 0) {
+            if (errno == ENOENT)
+                return;
+            Fail(FSource, errno);
+        }
+        if (!SameContent(FSource.Name, FTarget.Name))
+            Fail(FSource, "O sistema informou que o arquivo foi movido, mas ele continua na "
+                          "origem."_ansi);
+        if (const int error = RemoveName(FSource.Name))
+            Fail(FSource, error);
+    }
+
     // A move across file systems removes its source only once the copy has
-    // the target's name; a source that could not go then would have cost an
-    // old target for nothing. So the kernel's rules for removing a file are
+    // the target's name. So the kernel's rules for removing a file are
     // checked first: write access to the folder, the sticky bit's owners, and
-    // the immutable and append-only attributes of the folder and the file.
+    // the immutable and append-only attributes of the folder and the file. A
+    // network disk's server may still refuse; then the move is undone.
     void RequireRemovableSource() {
         const std::string folder = FolderOf(FSource.Name);
         struct statx folderStatus, sourceStatus;
@@ -426,35 +304,56 @@ private:
 
     // The data goes to a partial file beside the target, which takes the
     // target's name only once it is complete. It is on the disk first where a
-    // crash could lose a file: before a move removes its source, and before
-    // it replaces an existing target. A copy to a new name loses nothing, its
-    // source stays, so it leaves the writing to the system, as cp does.
+    // crash could lose a file (before a move removes its source, and before
+    // it replaces an existing target) and where the disk tells of a failed
+    // write only then. A local copy to a new name loses nothing, its source
+    // stays, so it leaves the writing to the system, as cp does.
     void CopyData(int source, const struct stat &status) {
         TPartialFile partial(FTarget.Name);
         if (partial.Handle() < 0)
             Fail(FTarget, errno);
-        RemoveStalePartials(partial.Prefix(), FileNameOf(partial.Name()));
+        RemoveStaleFiles(partial.Name());
         CopyContent(source, partial.Handle(), status.st_size);
         KeepMetadata(partial.Handle(), status);
-        const bool durable = FKind == TTransferKind::Move || FReplace;
-        if (durable && fsync(partial.Handle()) != 0)
-            Fail(FTarget, errno);
+        if (FKind == TTransferKind::Move || FReplace) {
+            if (fsync(partial.Handle()) != 0)
+                Fail(FTarget, WriteError(errno));
+        } else if (ReportsWriteErrorsLate(partial.Handle())) {
+            // Closing a second descriptor sends the data out (FUSE's flush,
+            // NFS's close) and tells how its writes went; the first keeps the lock.
+            const int second = dup(partial.Handle());
+            if (second < 0 || close(second) != 0)
+                Fail(FTarget, WriteError(errno));
+        }
         RequireNoTermination();
+        KeepOldTarget();
         // Still locked, so that no cleanup takes it before it has its name.
         if (const int error = PutInPlace(partial.Name(), FTarget.Name, FReplace))
             Fail(FTarget, error);
         partial.Placed();
+        FOldTarget.Replaced();
         if (!partial.Close()) {
-            const int error = errno;
+            const int error = WriteError(errno);
+            if (FKind == TTransferKind::Move)
+                UndoMove(FTarget, error);
             if (!FReplace)
                 unlink(FTarget.Name.c_str());
             Fail(FTarget, error);
         }
     }
 
+    // A move across file systems keeps the old target it replaces until the
+    // source is gone.
+    void KeepOldTarget() {
+        if (FKind != TTransferKind::Move || !FReplace)
+            return;
+        if (const int error = FOldTarget.Keep(FTarget.Name))
+            Fail(FTarget, error);
+    }
+
     // A link that moves to another file system is made anew there, with its
-    // text. Over an old target it is made under a partial name first, so that
-    // one rename replaces the old target.
+    // text. Over an old target it is made under a name of the engine's first,
+    // so that one rename replaces the old target.
     void MakeLinkAcross() {
         std::string text(PATH_MAX, '\0');
         const ssize_t length = readlink(FSource.Name.c_str(), text.data(), text.size());
@@ -466,45 +365,24 @@ private:
                 Fail(FTarget, errno);
             return;
         }
-        std::string partial;
-        for (const bool refused : {false, true}) {
-            const std::string prefix =
-                PartialPrefix(FTarget.Name, NameLimit(FTarget.Name, refused));
-            RemoveStalePartials(prefix, {});
-            partial = prefix + std::string(LinkTag) + std::string(PartialSuffix);
-            if (symlink(text.c_str(), partial.c_str()) == 0)
-                break;
-            if (errno != ENAMETOOLONG || refused)
+        const std::string made = MakeLinkBeside(FTarget.Name, text);
+        if (made.empty())
+            Fail(FTarget, errno);
+        try {
+            RemoveStaleFiles(made);
+            KeepOldTarget();
+            if (rename(made.c_str(), FTarget.Name.c_str()) != 0)
                 Fail(FTarget, errno);
+        } catch (const TStop &) {
+            unlink(made.c_str());
+            throw;
         }
-        if (rename(partial.c_str(), FTarget.Name.c_str()) != 0) {
-            const int error = errno;
-            unlink(partial.c_str());
-            Fail(FTarget, error);
-        }
+        FOldTarget.Replaced();
     }
 
-    // Those of the target's partial files (their names begin with the
-    // prefix) that a killed run left, but for this run's own.
-    void RemoveStalePartials(const std::string &prefix, const std::string &own) {
-        const std::string start = FileNameOf(prefix);
-        const TPath folder(FolderOf(FTarget.Ansi));
-        const std::unique_ptr<DIR, int (*)(DIR *)> entries(opendir(folder.Name.c_str()), closedir);
-        if (!entries)
-            Fail(folder, errno);
-        for (;;) {
-            errno = 0;
-            const dirent *entry = readdir(entries.get());
-            if (!entry) {
-                if (errno != 0)
-                    Fail(folder, errno);
-                return;
-            }
-            const std::string_view name = entry->d_name;
-            if (name.size() == start.size() + PartialTagSize + PartialSuffix.size() &&
-                name.starts_with(start) && name.ends_with(PartialSuffix) && name != own)
-                RemoveIfStale(dirfd(entries.get()), entry->d_name);
-        }
+    void RemoveStaleFiles(const std::string &own) {
+        if (const int error = RemoveStaleEngineFiles(own))
+            Fail(TPath(FolderOf(FTarget.Ansi)), error);
     }
 
     // The access time is set to now, not left out: bindfs drops both times when one is left out.
@@ -515,7 +393,9 @@ private:
             Fail(FTarget, errno);
     }
 
+    // Every byte the source had when it was opened, no more and no fewer.
     void CopyContent(int source, int target, off_t total) {
+        const TFileSizeSignalIgnored fileSizeSignalIgnored;
         FStart = std::chrono::steady_clock::now();
         std::unique_ptr<char[]> buffer; // only when the kernel cannot copy by itself
         off_t done = 0;
@@ -524,7 +404,10 @@ private:
             ssize_t copied;
             if (!buffer) {
                 copied = copy_file_range(source, nullptr, target, nullptr, ChunkSize, 0);
-                if (copied < 0 && done == 0 && (errno == EXDEV || Unsupported(errno))) {
+                // Some special and network files end early for copy_file_range.
+                const bool cannot =
+                    copied < 0 && done == 0 && (errno == EXDEV || Unsupported(errno));
+                if (cannot || (copied == 0 && done < total)) {
                     buffer = std::make_unique<char[]>(ChunkSize);
                     continue;
                 }
@@ -534,25 +417,29 @@ private:
             if (copied < 0 && errno == EINTR)
                 continue;
             if (copied < 0)
-                Fail(FTarget, WriteError(target, errno));
+                Fail(FTarget, WriteError(errno));
             if (copied == 0)
-                return;
+                break;
             done += copied;
             ReportProgress(done, total);
         }
+        if (done != total)
+            Fail(FSource, Format("Foram copiados %lld de %lld bytes: o arquivo mudou durante a "
+                                 "cópia ou não pôde ser lido até o fim."_ansi.c_str(),
+                                 static_cast<long long>(done), static_cast<long long>(total)));
     }
 
-    // A write refused where the disk has no room left is a full disk, whatever
-    // the driver calls it (fusefat says EPERM).
-    static int WriteError(int target, int error) {
+    // fusefat answers a write to a full disk with EPERM.
+    int WriteError(int error) const {
         struct statvfs room;
-        if (error != ENOSPC && fstatvfs(target, &room) == 0 &&
+        if (error == EPERM && statvfs(FolderOf(FTarget.Name).c_str(), &room) == 0 &&
             room.f_bavail * room.f_frsize < ChunkSize)
             return ENOSPC;
         return error;
     }
 
-    // -1 with errno for a failed write or an interrupted read.
+    // -1 with errno for a failed write or an interrupted read. A write that
+    // takes nothing finds no room, as cp takes it.
     ssize_t ReadAndWrite(int source, int target, char *buffer) {
         const ssize_t read = ::read(source, buffer, ChunkSize);
         if (read < 0 && errno != EINTR)
@@ -560,7 +447,9 @@ private:
         for (ssize_t written = 0; written < read;) {
             const ssize_t chunk =
                 write(target, buffer + written, static_cast<size_t>(read - written));
-            if (chunk < 0 && errno != EINTR)
+            if (chunk == 0)
+                errno = ENOSPC;
+            if (chunk == 0 || (chunk < 0 && errno != EINTR))
                 return -1;
             written += chunk > 0 ? chunk : 0;
         }
@@ -579,18 +468,32 @@ private:
             throw TStop{TTransferOutcome::Aborted};
     }
 
-    // The copy is on the disk, its name too, before the source goes. Where
-    // that fails the copy goes again, unless it replaced an old target.
+    // The copy is on the disk, its name too, before the source goes. A
+    // source that went though the answer said otherwise has been moved.
     void RemoveSource() {
         const TPath folder(FolderOf(FTarget.Ansi));
         const TFileDescriptor handle(open(folder.Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (handle.Handle() < 0 || fsync(handle.Handle()) != 0)
-            FailAfterCopy(folder, errno);
-        if (unlink(FSource.Name.c_str()) != 0)
-            FailAfterCopy(FSource, errno);
+            UndoMove(folder, errno);
+        if (const int error = RemoveName(FSource.Name))
+            UndoMove(FSource, error);
+        FOldTarget.Drop();
     }
-    [[noreturn]] void FailAfterCopy(const TPath &path, int error) {
-        if (!FReplace)
+
+    // The source is still there: unless it changed meanwhile, the copy goes
+    // and an old target is put back. A changed source keeps the copy, which
+    // may then be the only whole one.
+    [[noreturn]] void UndoMove(const TPath &path, int error) {
+        struct stat now;
+        const bool unchanged = lstat(FSource.Name.c_str(), &now) == 0 &&
+                               SameFile(now, FSourceEntry) && now.st_size == FSourceEntry.st_size &&
+                               now.st_mtim.tv_sec == FSourceEntry.st_mtim.tv_sec &&
+                               now.st_mtim.tv_nsec == FSourceEntry.st_mtim.tv_nsec;
+        if (!unchanged)
+            FOldTarget.Drop();
+        else if (FReplace)
+            FOldTarget.PutBack();
+        else
             unlink(FTarget.Name.c_str());
         Fail(path, error);
     }
@@ -601,8 +504,10 @@ private:
     TPresenter &FPresenter;
     std::chrono::milliseconds FProgressDelay;
     std::chrono::steady_clock::time_point FStart;
+    struct stat FSourceEntry = {}; // the source's name as first found, a link not followed
     bool FReplace = false;
     bool FProgressShown = false;
+    TOldTarget FOldTarget;
 };
 
 } // namespace
@@ -648,6 +553,11 @@ std::string TransferErrorReason(int error) {
     case ENXIO: return "O disco não está mais disponível."_ansi;
     case ESTALE: return "O arquivo não existe mais no servidor."_ansi;
     case ETIMEDOUT: return "O disco não respondeu a tempo."_ansi;
+    case ECONNABORTED: return "A conexão com o servidor foi interrompida."_ansi;
+    case ECONNRESET: return "A conexão foi encerrada pelo servidor."_ansi;
+    case EHOSTUNREACH: return "Não é possível alcançar o servidor."_ansi;
+    case ENETUNREACH: return "Não é possível alcançar a rede."_ansi;
+    case EREMOTEIO: return "Erro de leitura ou de gravação no servidor."_ansi;
     case EAGAIN: return "O recurso está temporariamente indisponível."_ansi;
     case EINTR: return "A operação foi interrompida."_ansi;
     default:

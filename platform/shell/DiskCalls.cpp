@@ -1,0 +1,88 @@
+#include "shell/DiskCalls.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+int RemoveName(const std::string &name) {
+    if (unlink(name.c_str()) == 0)
+        return 0;
+    const int error = errno;
+    struct stat status;
+    return lstat(name.c_str(), &status) != 0 && errno == ENOENT ? 0 : error;
+}
+
+int RenameWithoutReplacing(const std::string &from, const std::string &to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!Unsupported(errno))
+        return errno;
+    // FUSE file systems (NTFS, exFAT, FAT, sshfs) and NFS refuse the flag. A
+    // second name, which link() never gives over an existing file, then the
+    // first name goes; a first name that cannot go takes the second with it.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        const int error = RemoveName(from);
+        if (error != 0)
+            unlink(to.c_str());
+        return error;
+    }
+    if (errno != EPERM && errno != EMLINK && !Unsupported(errno))
+        return errno;
+    // exFAT and FAT have no links either: look, then rename. A file that
+    // another program makes under that name between the two calls is
+    // replaced; the window is two system calls wide.
+    struct stat existing;
+    if (lstat(to.c_str(), &existing) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PutInPlace(const std::string &from, const std::string &to, bool replace) {
+    if (!replace)
+        return RenameWithoutReplacing(from, to);
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool ReportsWriteErrorsLate(int handle) {
+    struct statfs disk;
+    if (fstatfs(handle, &disk) != 0)
+        return true;
+    switch (disk.f_type) {
+    case FUSE_SUPER_MAGIC:
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC: return true;
+    default: return false;
+    }
+}
+
+ssize_t ReadFully(int handle, char *buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t read = ::read(handle, buffer + done, size - done);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        done += size_t(read);
+    }
+    return ssize_t(done);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// System calls as the engine needs them on every disk: the answers of FUSE
+// and network file systems that refuse a flag or lose a reply included.
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+std::string FolderOf(const std::string &path);
+std::string FileNameOf(const std::string &path);
+
+inline bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int handle) : FHandle(handle) {}
+    TFileDescriptor(const TFileDescriptor &) = delete;
+    TFileDescriptor &operator=(const TFileDescriptor &) = delete;
+    ~TFileDescriptor() {
+        if (FHandle >= 0)
+            close(FHandle);
+    }
+    int Handle() const { return FHandle; }
+
+private:
+    int FHandle;
+};
+
+// What a file system answers for a call or flag it does not implement.
+inline bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Removes a name: 0 once it is gone, also where the answer was lost and the
+// retry (NFS) says ENOENT; otherwise the error.
+int RemoveName(const std::string &name);
+
+// Gives the file from the name to unless that name exists: 0 or the error.
+int RenameWithoutReplacing(const std::string &from, const std::string &to);
+
+// Gives the file from the name to, replacing a file there only when allowed.
+int PutInPlace(const std::string &from, const std::string &to, bool replace);
+
+// FUSE and network disks may report a failed write only once the data goes
+// out, at flush, fsync or close.
+bool ReportsWriteErrorsLate(int handle);
+
+// Reads until the buffer is full or the file ends: the count, or -1.
+ssize_t ReadFully(int handle, char *buffer, size_t size);
