@@ -1,5 +1,6 @@
 // The shell's file operation on real files: the root disk, memory (/dev/shm)
-// and, as root, NTFS, exFAT, FAT and bindfs mounted from small images.
+// and, as root, NTFS, exFAT, FAT and bindfs mounted from small images and a
+// share mounted by sshfs.
 #include "rtl/Termination.h"
 #include "rtl/Text.h"
 #include "shell/FileTransfer.h"
@@ -46,7 +47,7 @@ enum class Target {
 // Where the destination lies. On the root disk a move across goes to memory
 // (/dev/shm); on a mounted disk both folders are on it, or, across, the
 // origin is on the root disk.
-enum class Disk { Local, Ntfs, Exfat, Fat, Bindfs };
+enum class Disk { Local, Ntfs, Exfat, Fat, Bindfs, Sshfs };
 enum class Link { ToFile, ToFolder, Dangling };
 } // namespace
 Q_DECLARE_METATYPE(Outcome)
@@ -61,7 +62,8 @@ constexpr mode_t SourceMode = 0604;
 constexpr int DiskMegabytes = 24;
 constexpr size_t LargerThanTheDisk = size_t(DiskMegabytes + 8) << 20;
 
-const Disk AllDisks[] = {Disk::Local, Disk::Ntfs, Disk::Exfat, Disk::Fat, Disk::Bindfs};
+const Disk AllDisks[] = {Disk::Local, Disk::Ntfs,   Disk::Exfat,
+                         Disk::Fat,   Disk::Bindfs, Disk::Sshfs};
 std::map<Disk, std::unique_ptr<TMountedDisk>> Mounts;
 
 QString DiskName(Disk disk) { return disk == Disk::Local ? "root disk" : Mounts.at(disk)->Name(); }
@@ -316,7 +318,8 @@ private slots:
     void initTestCase() {
         for (const auto &[disk, kind] :
              {std::pair(Disk::Ntfs, TDiskKind::Ntfs), std::pair(Disk::Exfat, TDiskKind::Exfat),
-              std::pair(Disk::Fat, TDiskKind::Fat), std::pair(Disk::Bindfs, TDiskKind::Bindfs)}) {
+              std::pair(Disk::Fat, TDiskKind::Fat), std::pair(Disk::Bindfs, TDiskKind::Bindfs),
+              std::pair(Disk::Sshfs, TDiskKind::Sshfs)}) {
             Mounts[disk] = std::make_unique<TMountedDisk>(kind, DiskMegabytes);
             if (!Mounts[disk]->Unavailable().empty())
                 qInfo("%s rows are skipped: %s", Mounts[disk]->Name(),
@@ -405,8 +408,8 @@ private slots:
             if (disk == Disk::Local)
                 row("copy through a link loop", FO_COPY, false, Source::File,
                     Target::ThroughLinkLoop, none, Outcome::Failed, {"links simbólicos demais"});
-            // bindfs has the root disk's room.
-            if (disk == Disk::Local || disk == Disk::Bindfs)
+            // bindfs and the share have the root disk's room.
+            if (disk == Disk::Local || disk == Disk::Bindfs || disk == Disk::Sshfs)
                 return;
             row("copy across, disk full", FO_COPY, true, Source::Large, Target::NewName, none,
                 Outcome::Failed, {full});
