@@ -4,70 +4,24 @@
 // new. The same transfer run again then completes and leaves no partial file.
 #include "tests/common/MountedDisk.h"
 #include "tests/common/TemporaryFolder.h"
+#include "tests/shell/ChildProcess.h"
 
 #include <QDirIterator>
 #include <QTest>
 #include <atomic>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <spawn.h>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 constexpr size_t SourceSize = (5 << 20) + 1000; // two chunks and a bit
 constexpr int DiskMegabytes = 160; // room for every worker's files at once
 
-std::string Content(size_t size, unsigned seed) {
-    std::string content(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        content[i] = static_cast<char>(((i + seed) * 2654435761u) >> 13);
-    return content;
-}
 const std::string NewContent = Content(SourceSize, 0), OldContent = Content(70000, 7);
-
-std::optional<std::string> Read(const std::string &name) {
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-void Write(const std::string &name, const std::string &content) {
-    std::ofstream(name, std::ios::binary) << content;
-}
-
-// Runs a program to its end, its output thrown away; its wait status.
-int Spawn(const std::vector<std::string> &arguments) {
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child;
-    int status = -1;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
-
-bool Exited(int status, int code) {
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
 
 struct Scenario {
     std::string Verb; // "copy" or "move"
@@ -200,19 +154,6 @@ QString KillAndRunAgain(const Scenario &scenario, const Call &call) {
     return {};
 }
 
-bool StraceCanInject(QString &reason) {
-    const int status = Spawn(
-        {"strace", "-qq", "-o", "/dev/null", "-e", "inject=getppid:error=EPERM:when=1", "true"});
-    if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
-        reason = "strace is not installed";
-        return false;
-    }
-    if (!Exited(status, 0)) {
-        reason = "strace cannot trace here (ptrace refused?)";
-        return false;
-    }
-    return true;
-}
 } // namespace
 Q_DECLARE_METATYPE(Scenario)
 
