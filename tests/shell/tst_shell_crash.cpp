@@ -27,16 +27,17 @@ struct Scenario {
     std::string Verb; // "copy" or "move"
     bool Across;
     bool OldTarget;
-    // Where the target goes, across from the root disk: a mounted disk, or memory (/dev/shm).
+    // Where the target goes: a mounted disk, or memory (/dev/shm) across from
+    // the root disk. On a disk the origin is on it too, unless across.
     std::optional<TDiskKind> Disk = std::nullopt;
-    std::string DestinationRoot = {}; // set once the disk is there
+    std::string OriginRoot = {}, DestinationRoot = {}; // set once the disk is there
 };
 
-// The source "123.mp3" in an origin folder on the root disk; the target
-// "Canção.mp3" beside it or, across, on the other file system.
+// The source "123.mp3" in an origin folder; the target "Canção.mp3" beside
+// it or, across, on the other file system.
 struct Sandbox {
     explicit Sandbox(const Scenario &scenario)
-        : Origin(QDir::tempPath() + "/crash-XXXXXX"),
+        : Origin(QString::fromStdString(scenario.OriginRoot) + "/crash-XXXXXX"),
           Destination(QString::fromStdString(scenario.DestinationRoot) + "/crash-XXXXXX") {
         Write(Source(), NewContent);
         if (scenario.OldTarget)
@@ -62,9 +63,10 @@ struct Sandbox {
     // A FUSE file system keeps a removed file as .fuse_hidden* until the
     // kernel has released it, which it does a moment after the process ended.
     ~Sandbox() {
-        for (int attempt = 0; attempt < 50 && !QDir(Destination.path()).removeRecursively();
-             ++attempt)
-            usleep(20000);
+        for (const TTemporaryFolder *folder : {&Origin, &Destination})
+            for (int attempt = 0; attempt < 50 && !QDir(folder->path()).removeRecursively();
+                 ++attempt)
+                usleep(20000);
     }
 
     TTemporaryFolder Origin;
@@ -171,6 +173,10 @@ private slots:
             << Scenario{"copy", true, false, TDiskKind::Ntfs};
         QTest::newRow("move onto exFAT over an old target")
             << Scenario{"move", true, true, TDiskKind::Exfat};
+        // NTFS refuses the rename flag: link() and unlink(), killed between
+        // them, leave two names of one file.
+        QTest::newRow("move within one NTFS disk")
+            << Scenario{"move", false, false, TDiskKind::Ntfs};
     }
     void killedAtEachSystemCall() {
         QFETCH(Scenario, scenario);
@@ -182,7 +188,9 @@ private slots:
             if (!disk->Unavailable().empty())
                 QSKIP(disk->Unavailable().c_str());
             scenario.DestinationRoot = disk->Path();
+            scenario.OriginRoot = scenario.Across ? QDir::tempPath().toStdString() : disk->Path();
         } else {
+            scenario.OriginRoot = QDir::tempPath().toStdString();
             scenario.DestinationRoot =
                 scenario.Across ? "/dev/shm" : QDir::tempPath().toStdString();
             struct stat temporary, memory;
