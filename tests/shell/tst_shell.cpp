@@ -689,6 +689,41 @@ private slots:
                  oldTarget ? std::set<std::string>{"antigo.mp3"} : std::set<std::string>{});
     }
 
+    // A share whose server refuses to remove files: the folder's mode cannot
+    // tell, so a move from it learns only at the end; it fails all the same
+    // and keeps both files.
+    void moveFromAShareThatDeniesRemovalKeepsBothFiles_data() {
+        QTest::addColumn<bool>("oldTarget");
+        QTest::newRow("over an old target") << true;
+        QTest::newRow("new name") << false;
+    }
+    void moveFromAShareThatDeniesRemovalKeepsBothFiles() {
+        QFETCH(bool, oldTarget);
+        const TMountedDisk share(TDiskKind::Sshfs, DiskMegabytes, {"-P", "remove"});
+        if (!share.Unavailable().empty())
+            QSKIP(share.Unavailable().c_str());
+        // The share is this test's own, and its files stay there till it goes.
+        const TTemporaryFolder destination;
+        const std::string source = share.Path() + "/123.mp3",
+                          target = destination.path().toStdString() + "/antigo.mp3";
+        WriteFile(source, Content(5 << 20));
+        if (oldTarget)
+            WriteFile(target, "antigo", 0640);
+        const FileState sourceBefore = StateOf(source), targetBefore = StateOf(target);
+        const std::set<std::string> destinationBefore = Tree(destination.path().toStdString());
+
+        TScriptedPresenter presenter; // "Sim" to replace
+        const TTransferOutcome outcome =
+            TransferFile({TTransferKind::Move, source, target, presenter});
+
+        QCOMPARE(outcome, TTransferOutcome::Failed);
+        VerifyBoxes(presenter.Boxes, oldTarget ? QStringList{"Deseja substituir", "Acesso negado"}
+                                               : QStringList{"Acesso negado"});
+        QVERIFY(StateOf(source) == sourceBefore);
+        QVERIFY(StateOf(target) == targetBefore);
+        QCOMPARE(Tree(destination.path().toStdString()), destinationBefore);
+    }
+
     // A target name that is a symbolic link is an existing file: the link is
     // replaced, nothing is written through it.
     void aLinkAsTargetIsReplacedNotFollowed_data() {
