@@ -115,9 +115,10 @@ private slots:
         const auto syncFails = [&](const char *error) {
             return inject(std::string("fsync,fdatasync:error=") + error);
         };
-        // Writes come to the read/write path once the kernel's copy is refused.
-        // A thousand of them answer 0, then they work again, so that the box
-        // still reaches the output.
+        // The kernel's copy refused, the data goes by read() and write(). A
+        // write that answers 0 wrote nothing, as on a disk with no room; a
+        // thousand answer so, then writes work again, so that the box can
+        // still be printed.
         std::vector<std::string> writeAnswersZero = inject("copy_file_range:error=EXDEV:when=1");
         for (const std::string &argument : inject("write:retval=0:when=1..1000"))
             writeAnswersZero.push_back(argument);
@@ -131,7 +132,7 @@ private slots:
         QTest::newRow("move across to a new name, the source cannot go")
             << Fault{"move", Place::Memory, false, 1 << 20, unlinkRefused, "Acesso negado"};
         // FUSE and network disks need the data synced before the copy has its
-        // name; local disks do it for a copy to a new name, for speed.
+        // name; local disks skip that for a copy to a new name, for speed.
         QTest::newRow("copy onto bindfs, sync fails")
             << Fault{"copy", Place::Bindfs, false, 1 << 20, syncFails("EIO"), DiskError};
         QTest::newRow("copy onto NTFS, sync fails")
