@@ -1,5 +1,6 @@
 // "Converter Tudo" through the window onto the disks a station carries its
-// audio on: NTFS, exFAT and FAT mounted from small images (as root).
+// audio on: NTFS, exFAT and FAT mounted from small images, and a network
+// share mounted by sshfs (as root).
 #include "tests/app/Fixture.h"
 #include "tests/common/MountedDisk.h"
 #include "tests/common/TemporaryFolder.h"
@@ -24,7 +25,8 @@ class TestMounted : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        for (const TDiskKind kind : {TDiskKind::Ntfs, TDiskKind::Exfat, TDiskKind::Fat})
+        for (const TDiskKind kind :
+             {TDiskKind::Ntfs, TDiskKind::Exfat, TDiskKind::Fat, TDiskKind::Sshfs})
             Mounts[kind] = std::make_unique<TMountedDisk>(kind, 16);
     }
     void cleanupTestCase() { Mounts.clear(); }

@@ -41,7 +41,8 @@ mountpoint -q "$1" && umount -l "$1"
 for device in $(losetup -n -O NAME -j "$2"); do losetup -d "$device"; done
 mountpoint -q "$1" || rm -rf "$3")";
 
-TMountedDisk::TMountedDisk(TDiskKind kind, int megabytes) : FKind(kind) {
+TMountedDisk::TMountedDisk(TDiskKind kind, int megabytes, std::vector<std::string> serverOptions)
+    : FKind(kind), FServerOptions(std::move(serverOptions)) {
     if (geteuid() != 0) {
         FUnavailable = std::string("mounting ") + Name() + " needs root";
         return;
@@ -100,6 +101,7 @@ const char *TMountedDisk::Name() const {
     case TDiskKind::Exfat: return "exFAT";
     case TDiskKind::Fat: return "FAT";
     case TDiskKind::Bindfs: return "bindfs";
+    case TDiskKind::Sshfs: return "sshfs";
     }
     return "";
 }
@@ -118,6 +120,9 @@ bool TMountedDisk::Mount(int megabytes) {
             return false;
         }
         if (!RunTool("bindfs", {backing, FMountPoint}))
+            return false;
+    } else if (FKind == TDiskKind::Sshfs) {
+        if (!MountShare())
             return false;
     } else {
         const int handle = open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -148,7 +153,8 @@ bool TMountedDisk::Mount(int megabytes) {
                 !RunTool("fusefat", {"-o", "rw+", image, FMountPoint}))
                 return false;
             break;
-        case TDiskKind::Bindfs: break;
+        case TDiskKind::Bindfs:
+        case TDiskKind::Sshfs: break;
         }
     }
     for (int attempt = 0; attempt < 40 && !IsMounted(); ++attempt)
@@ -158,6 +164,28 @@ bool TMountedDisk::Mount(int megabytes) {
         return false;
     }
     return true;
+}
+
+// sshfs runs its ssh_command to reach the server; this one ignores the host
+// and the ssh options it is given and runs the server itself, over the pipe.
+bool TMountedDisk::MountShare() {
+    const std::string share = FFolder + "/share", command = FFolder + "/fake-ssh";
+    const char *const server = "/usr/lib/openssh/sftp-server";
+    if (access(server, X_OK) != 0) {
+        FUnavailable = std::string(server) + " is not installed (openssh-sftp-server)";
+        return false;
+    }
+    std::string script = std::string("#!/bin/sh\nexec ") + server;
+    for (const std::string &option : FServerOptions)
+        script += " '" + option + "'";
+    if (mkdir(share.c_str(), 0755) != 0 || !(std::ofstream(command) << script << '\n') ||
+        chmod(command.c_str(), 0755) != 0) {
+        FUnavailable = "cannot make the share or its ssh command";
+        return false;
+    }
+    // No cache of its own: a change to the share is seen at once, as the kernel sees it.
+    return RunTool("sshfs", {"-o", "ssh_command=" + command, "-o", "cache=no", "localhost:" + share,
+                             FMountPoint});
 }
 
 bool TMountedDisk::IsMounted() const { return DeviceOf(FMountPoint) != DeviceOf(FFolder); }

@@ -1,18 +1,23 @@
 #pragma once
 // A small file system of its own, as the disks a station keeps or carries its
 // audio on: an image file of NTFS, exFAT or FAT mounted by its FUSE driver,
-// or a bindfs view of a folder. Mounting needs root and the drivers; where it
+// a bindfs view of a folder, or a network share: a folder served by OpenSSH's
+// sftp-server and mounted by sshfs, with no ssh daemon and no network between
+// them. Mounting needs root and the drivers; where it
 // cannot be done, Unavailable() says why. A guardian process unmounts it and
 // removes the image when the object goes, and also when the test dies.
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-enum class TDiskKind { Ntfs, Exfat, Fat, Bindfs };
+enum class TDiskKind { Ntfs, Exfat, Fat, Bindfs, Sshfs };
 
 class TMountedDisk {
 public:
-    explicit TMountedDisk(TDiskKind kind, int megabytes = 32);
+    // The server's options go to sftp-server (sshfs only): "-P remove" denies
+    // removals, "-R" makes the share read-only.
+    explicit TMountedDisk(TDiskKind kind, int megabytes = 32,
+                          std::vector<std::string> serverOptions = {});
     TMountedDisk(const TMountedDisk &) = delete;
     TMountedDisk &operator=(const TMountedDisk &) = delete;
     ~TMountedDisk();
@@ -27,13 +32,15 @@ public:
 private:
     bool StartGuardian();
     bool Mount(int megabytes);
+    bool MountShare();
     // Runs a tool to its end; false, with the reason set, when it fails.
     bool RunTool(const std::string &tool, const std::vector<std::string> &arguments,
                  std::string *printed = nullptr);
     bool IsMounted() const;
 
     TDiskKind FKind;
-    std::string FFolder; // holds the image (or bindfs' folder) and the mount point
+    std::vector<std::string> FServerOptions;
+    std::string FFolder; // holds the image (or the folder bindfs or sshfs show) and the mount point
     std::string FMountPoint;
     std::string FUnavailable;
     pid_t FGuardian = -1;

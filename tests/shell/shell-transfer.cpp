@@ -1,12 +1,15 @@
-// One transfer with every question answered "Sim", for the crash sweep. The
-// transfer lies between two getppid() calls, which it never makes itself, so
-// that a trace tells its system calls from those of the start and the end.
+// One transfer with every question answered "Sim", for the crash sweep and the
+// fault tests. The transfer lies between two getppid() calls, which it never
+// makes itself, so that a trace tells its system calls from those of the
+// start and the end. The text of each box is printed after the second mark
+// (so that the sweep's calls stay the transfer's own), in UTF-8, after "box: ".
 // Usage: shell-transfer copy|move SOURCE TARGET (file names)
 // Exit status: 0 done, 1 failed, 2 aborted, 64 wrong usage.
 #include "rtl/Text.h"
 #include "shell/FileTransfer.h"
 #include "tests/common/ScriptedPresenter.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,5 +24,7 @@ int main(int argc, char **argv) {
     syscall(SYS_getppid);
     const TTransferOutcome outcome = TransferFile({kind, source, target, presenter});
     syscall(SYS_getppid);
+    for (const std::string &text : presenter.Texts())
+        std::printf("box: %s\n\n", AnsiToQString(text).toUtf8().constData());
     return outcome == TTransferOutcome::Done ? 0 : outcome == TTransferOutcome::Failed ? 1 : 2;
 }

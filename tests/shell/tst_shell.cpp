@@ -1,5 +1,6 @@
 // The shell's file operation on real files: the root disk, memory (/dev/shm)
-// and, as root, NTFS, exFAT, FAT and bindfs mounted from small images.
+// and, as root, NTFS, exFAT, FAT and bindfs mounted from small images and a
+// share mounted by sshfs.
 #include "rtl/Termination.h"
 #include "rtl/Text.h"
 #include "shell/FileTransfer.h"
@@ -20,6 +21,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
@@ -46,7 +48,7 @@ enum class Target {
 // Where the destination lies. On the root disk a move across goes to memory
 // (/dev/shm); on a mounted disk both folders are on it, or, across, the
 // origin is on the root disk.
-enum class Disk { Local, Ntfs, Exfat, Fat, Bindfs };
+enum class Disk { Local, Ntfs, Exfat, Fat, Bindfs, Sshfs };
 enum class Link { ToFile, ToFolder, Dangling };
 } // namespace
 Q_DECLARE_METATYPE(Outcome)
@@ -61,7 +63,13 @@ constexpr mode_t SourceMode = 0604;
 constexpr int DiskMegabytes = 24;
 constexpr size_t LargerThanTheDisk = size_t(DiskMegabytes + 8) << 20;
 
-const Disk AllDisks[] = {Disk::Local, Disk::Ntfs, Disk::Exfat, Disk::Fat, Disk::Bindfs};
+const Disk AllDisks[] = {Disk::Local, Disk::Ntfs,   Disk::Exfat,
+                         Disk::Fat,   Disk::Bindfs, Disk::Sshfs};
+const std::map<Disk, TDiskKind> MountedKinds = {{Disk::Ntfs, TDiskKind::Ntfs},
+                                                {Disk::Exfat, TDiskKind::Exfat},
+                                                {Disk::Fat, TDiskKind::Fat},
+                                                {Disk::Bindfs, TDiskKind::Bindfs},
+                                                {Disk::Sshfs, TDiskKind::Sshfs}};
 std::map<Disk, std::unique_ptr<TMountedDisk>> Mounts;
 
 QString DiskName(Disk disk) { return disk == Disk::Local ? "root disk" : Mounts.at(disk)->Name(); }
@@ -265,8 +273,10 @@ void DropToNobody() {
         _exit(2);
 }
 
+// SIGXFSZ as a process starts with it: the engine itself must keep it from
+// killing the program, so that the write fails with EFBIG.
 void LimitFileSizeToOneMegabyte() {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
     const struct rlimit limit = {1 << 20, 1 << 20};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         _exit(2);
@@ -314,9 +324,7 @@ class TestShell : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        for (const auto &[disk, kind] :
-             {std::pair(Disk::Ntfs, TDiskKind::Ntfs), std::pair(Disk::Exfat, TDiskKind::Exfat),
-              std::pair(Disk::Fat, TDiskKind::Fat), std::pair(Disk::Bindfs, TDiskKind::Bindfs)}) {
+        for (const auto &[disk, kind] : MountedKinds) {
             Mounts[disk] = std::make_unique<TMountedDisk>(kind, DiskMegabytes);
             if (!Mounts[disk]->Unavailable().empty())
                 qInfo("%s rows are skipped: %s", Mounts[disk]->Name(),
@@ -405,8 +413,8 @@ private slots:
             if (disk == Disk::Local)
                 row("copy through a link loop", FO_COPY, false, Source::File,
                     Target::ThroughLinkLoop, none, Outcome::Failed, {"links simbólicos demais"});
-            // bindfs has the root disk's room.
-            if (disk == Disk::Local || disk == Disk::Bindfs)
+            // bindfs and the share have the root disk's room.
+            if (disk == Disk::Local || disk == Disk::Bindfs || disk == Disk::Sshfs)
                 return;
             row("copy across, disk full", FO_COPY, true, Source::Large, Target::NewName, none,
                 Outcome::Failed, {full});
@@ -681,6 +689,41 @@ private slots:
                  oldTarget ? std::set<std::string>{"antigo.mp3"} : std::set<std::string>{});
     }
 
+    // A share whose server refuses to remove files: the folder's mode cannot
+    // tell, so a move from it learns only at the end; it fails all the same
+    // and keeps both files.
+    void moveFromAShareThatDeniesRemovalKeepsBothFiles_data() {
+        QTest::addColumn<bool>("oldTarget");
+        QTest::newRow("over an old target") << true;
+        QTest::newRow("new name") << false;
+    }
+    void moveFromAShareThatDeniesRemovalKeepsBothFiles() {
+        QFETCH(bool, oldTarget);
+        const TMountedDisk share(TDiskKind::Sshfs, DiskMegabytes, {"-P", "remove"});
+        if (!share.Unavailable().empty())
+            QSKIP(share.Unavailable().c_str());
+        // The share is this test's own, and its files stay there till it goes.
+        const TTemporaryFolder destination;
+        const std::string source = share.Path() + "/123.mp3",
+                          target = destination.path().toStdString() + "/antigo.mp3";
+        WriteFile(source, Content(5 << 20));
+        if (oldTarget)
+            WriteFile(target, "antigo", 0640);
+        const FileState sourceBefore = StateOf(source), targetBefore = StateOf(target);
+        const std::set<std::string> destinationBefore = Tree(destination.path().toStdString());
+
+        TScriptedPresenter presenter; // "Sim" to replace
+        const TTransferOutcome outcome =
+            TransferFile({TTransferKind::Move, source, target, presenter});
+
+        QCOMPARE(outcome, TTransferOutcome::Failed);
+        VerifyBoxes(presenter.Boxes, oldTarget ? QStringList{"Deseja substituir", "Acesso negado"}
+                                               : QStringList{"Acesso negado"});
+        QVERIFY(StateOf(source) == sourceBefore);
+        QVERIFY(StateOf(target) == targetBefore);
+        QCOMPARE(Tree(destination.path().toStdString()), destinationBefore);
+    }
+
     // A target name that is a symbolic link is an existing file: the link is
     // replaced, nothing is written through it.
     void aLinkAsTargetIsReplacedNotFollowed_data() {
@@ -854,9 +897,11 @@ private slots:
         QCOMPARE(Tree(folder), std::set<std::string>{name.toStdString()});
     }
 
-    // What a killed transfer left of the same target goes, a link under a
-    // partial name too (not what it points to); a partial file still locked
-    // and another target's do not.
+    // What a killed transfer left of the same target goes: a partial file no
+    // longer locked, and a link under the engine's link name (not what it
+    // points to). What the engine cannot have made stays: a partial file still
+    // locked, another target's, a link under a file's partial name, a name of
+    // another shape, a regular file under the link name.
     void stalePartialFilesOfTheTargetAreRemoved() {
         Sandbox sandbox(Disk::Local, false);
         const std::string folder = sandbox.DestinationPath() + "/";
@@ -864,9 +909,15 @@ private slots:
         const std::string elsewhere = outside.path().toStdString() + "/fora.mp3";
         WriteFile(elsewhere, "fora");
         WriteFile(folder + ".Canção.mp3.AbCdEf.partial", "morto");
-        WriteFile(folder + ".Canção.mp3.LiVeXx.partial", "vivo");
-        WriteFile(folder + ".Outro.mp3.AbCdEf.partial", "outro");
-        QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.symlnk.partial").c_str()) == 0);
+        QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.AbCdEf.link.partial").c_str()) ==
+                0);
+        std::set<std::string> kept = {".Canção.mp3.LiVeXx.partial", ".Outro.mp3.AbCdEf.partial",
+                                      ".Canção.mp3.v2.old.partial",
+                                      ".Canção.mp3.XyZ123.link.partial"};
+        for (const std::string &name : kept)
+            WriteFile(folder + name, "fica");
+        kept.insert(".Canção.mp3.mylink.partial");
+        QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.mylink.partial").c_str()) == 0);
         const int live =
             open((folder + ".Canção.mp3.LiVeXx.partial").c_str(), O_RDONLY | O_CLOEXEC);
         QVERIFY(live >= 0 && flock(live, LOCK_EX) == 0);
@@ -877,10 +928,169 @@ private slots:
                      QStringToAnsi(QString::fromStdString(folder + "Canção.mp3")), presenter)
                      .Result,
                  0);
-        QCOMPARE(Tree(folder.substr(0, folder.size() - 1)),
-                 (std::set<std::string>{"Canção.mp3", ".Canção.mp3.LiVeXx.partial",
-                                        ".Outro.mp3.AbCdEf.partial"}));
+        std::set<std::string> expected = kept;
+        expected.insert("Canção.mp3");
+        QCOMPARE(Tree(folder.substr(0, folder.size() - 1)), expected);
         QCOMPARE(StateOf(elsewhere).Content, std::string("fora"));
+    }
+
+    // exFAT and FAT know no case: "AUDIO/123.MP3" is the file "Audio/123.mp3",
+    // though their drivers give each spelling its own inode number. On NTFS
+    // (as ntfs-3g mounts it) and the root disk they are two names.
+    void oneFileUnderTwoSpellings_data() {
+        QTest::addColumn<Disk>("disk");
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<bool>("caseless");
+        for (const auto &[disk, caseless] :
+             {std::pair(Disk::Local, false), std::pair(Disk::Ntfs, false),
+              std::pair(Disk::Exfat, true), std::pair(Disk::Fat, true)})
+            for (const auto &[verb, function] :
+                 {std::pair("copy", FO_COPY), std::pair("move", FO_MOVE)})
+                QTest::newRow(qPrintable(DiskName(disk) + ": " + verb))
+                    << disk << function << caseless;
+    }
+    void oneFileUnderTwoSpellings() {
+        QFETCH(Disk, disk);
+        QFETCH(unsigned int, function);
+        QFETCH(bool, caseless);
+        // A disk of its own: exfat-fuse falls over when a file is renamed
+        // over itself while open, and takes no other row with it.
+        std::optional<TMountedDisk> own;
+        if (disk != Disk::Local) {
+            own.emplace(MountedKinds.at(disk), DiskMegabytes);
+            if (!own->Unavailable().empty())
+                QSKIP(own->Unavailable().c_str());
+        }
+        const TTemporaryFolder sandbox(
+            (own ? QString::fromStdString(own->Path()) : QDir::tempPath()) + "/tst_shell-XXXXXX");
+        const std::string folder = sandbox.path().toStdString(), content = Content(1000);
+        QVERIFY(mkdir((folder + "/Audio").c_str(), 0755) == 0);
+        const std::string source = folder + "/Audio/123.mp3", target = folder + "/AUDIO/123.MP3";
+        WriteFile(source, content);
+        const FileState before = StateOf(source);
+        const std::set<std::string> treeBefore = Tree(folder);
+
+        TScriptedPresenter presenter;
+        presenter.Answers = {"Sim"};
+        const TTransferOutcome outcome =
+            TransferFile({KindOf(function), source, target, presenter});
+
+        if (caseless) {
+            QCOMPARE(outcome, TTransferOutcome::Failed);
+            VerifyBoxes(presenter.Boxes, {"O arquivo de origem e o de destino são o mesmo."});
+            QVERIFY(StateOf(source) == before);
+            QCOMPARE(Tree(folder), treeBefore);
+            return;
+        }
+        QCOMPARE(outcome, TTransferOutcome::Done);
+        VerifyBoxes(presenter.Boxes, {"Deseja criá-la?"});
+        QVERIFY(StateOf(target).Content == content);
+        QCOMPARE(StateOf(source).Exists, function == FO_COPY);
+    }
+
+    // Two hard links of one file: a move of one name onto the other only
+    // takes the source name away; a copy would write the file onto itself.
+    // sshfs gives each name its own inode number, so there the engine cannot
+    // tell and asks, and a rename between two links does nothing there.
+    void twoLinksOfOneFile_data() {
+        QTest::addColumn<Disk>("disk");
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QStringList>("boxes");
+        const QString same = "são o mesmo", replace = "Deseja substituir";
+        for (const Disk disk : {Disk::Local, Disk::Ntfs}) {
+            QTest::newRow(qPrintable(DiskName(disk) + ": move"))
+                << disk << FO_MOVE << QString() << Outcome::Done << QStringList();
+            QTest::newRow(qPrintable(DiskName(disk) + ": copy"))
+                << disk << FO_COPY << QString() << Outcome::Failed << QStringList{same};
+        }
+        QTest::newRow("sshfs: move, replace: Sim")
+            << Disk::Sshfs << FO_MOVE << "Sim" << Outcome::Done << QStringList{replace};
+        QTest::newRow("sshfs: move, replace: Não")
+            << Disk::Sshfs << FO_MOVE << "Não" << Outcome::Declined << QStringList{replace};
+    }
+    void twoLinksOfOneFile() {
+        QFETCH(Disk, disk);
+        QFETCH(unsigned int, function);
+        QFETCH(QString, answer);
+        QFETCH(Outcome, outcome);
+        QFETCH(QStringList, boxes);
+        SKIP_UNLESS_AVAILABLE(disk, false);
+        Sandbox sandbox(disk, false);
+        const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
+        QVERIFY(link(sandbox.SourcePath().c_str(), target.c_str()) == 0);
+        const FileState before = StateOf(target);
+
+        TScriptedPresenter presenter;
+        if (!answer.isEmpty())
+            presenter.Answers = {QStringToAnsi(answer)};
+        const Operation op = Run(function, sandbox.SourcePath(),
+                                 QStringToAnsi(QString::fromStdString(target)), presenter);
+
+        VerifyBoxes(presenter.Boxes, boxes);
+        QCOMPARE(op.Result == 0, outcome == Outcome::Done);
+        QCOMPARE(op.Aborted != 0, outcome == Outcome::Declined);
+        QVERIFY(StateOf(target) == before);
+        QCOMPARE(StateOf(sandbox.SourcePath()).Exists, outcome != Outcome::Done);
+        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Canção.mp3"});
+    }
+
+    // A move whose source is gone when its turn to go comes (on NFS a lost
+    // reply: the first unlink did it, its retry answers ENOENT) is done: the
+    // copy holds all the data.
+    void moveWhoseSourceVanishesBeforeItsRemovalIsDone() {
+        SKIP_UNLESS_AVAILABLE(Disk::Local, true);
+        Sandbox sandbox(Disk::Local, true, 9 << 20); // three chunks
+        const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
+        TScriptedPresenter presenter;
+        presenter.OnProgress = [&](qint64 done, qint64 total) {
+            if (done == total)
+                unlink(sandbox.SourcePath().c_str());
+            return true;
+        };
+        const TTransferOutcome outcome =
+            TransferFile({TTransferKind::Move, sandbox.SourcePath(),
+                          QStringToAnsi(QString::fromStdString(target)), presenter,
+                          std::chrono::milliseconds(0)});
+        QCOMPARE(outcome, TTransferOutcome::Done);
+        QVERIFY(presenter.Boxes.empty());
+        QVERIFY(StateOf(target).Content == sandbox.SourceContent);
+        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Canção.mp3"});
+    }
+
+    // A source cut or grown while it is copied gives a copy that is not the
+    // file: the transfer fails, and a move keeps its source as it now is.
+    void sourceThatChangesDuringTheCopyFailsIt_data() {
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<qint64>("newSize");
+        constexpr qint64 half = 9 << 19, grown = 10 << 20;
+        QTest::newRow("copy, source cut to half") << FO_COPY << half;
+        QTest::newRow("move across, source cut to half") << FO_MOVE << half;
+        QTest::newRow("copy, source grows") << FO_COPY << grown;
+        QTest::newRow("move across, source grows") << FO_MOVE << grown;
+    }
+    void sourceThatChangesDuringTheCopyFailsIt() {
+        QFETCH(unsigned int, function);
+        QFETCH(qint64, newSize);
+        SKIP_UNLESS_AVAILABLE(Disk::Local, function == FO_MOVE);
+        Sandbox sandbox(Disk::Local, function == FO_MOVE, 9 << 20);
+        const std::string target = sandbox.DestinationPath() + "/Canção.mp3";
+        TScriptedPresenter presenter;
+        presenter.OnProgress = [&](qint64, qint64) {
+            if (presenter.ProgressUpdates == 1 &&
+                truncate(sandbox.SourcePath().c_str(), newSize) != 0)
+                return false;
+            return true;
+        };
+        const TTransferOutcome outcome = TransferFile(
+            {KindOf(function), sandbox.SourcePath(), QStringToAnsi(QString::fromStdString(target)),
+             presenter, std::chrono::milliseconds(0)});
+        QCOMPARE(outcome, TTransferOutcome::Failed);
+        VerifyBoxes(presenter.Boxes, {"o arquivo mudou durante a cópia"});
+        QCOMPARE(qint64(StateOf(sandbox.SourcePath()).Content.size()), newSize);
+        QVERIFY(Tree(sandbox.DestinationPath()).empty());
+        QCOMPARE(Tree(sandbox.OriginPath()), std::set<std::string>{"123.mp3"});
     }
 
     // SIGTERM, SIGINT or SIGHUP, caught by a handler that asks the program to
@@ -1005,10 +1215,12 @@ private slots:
     // text only follows a Portuguese lead.
     void systemErrorsAreToldInPortuguese() {
         for (const int error :
-             {ENOENT,   EACCES,       EPERM,     ENOSPC, EDQUOT,     EROFS,  EFBIG,  ENOTDIR,
-              EISDIR,   ENAMETOOLONG, EEXIST,    ELOOP,  EINVAL,     EXDEV,  EIO,    EBUSY,
-              ETXTBSY,  EMLINK,       ENOTEMPTY, ENOSYS, EOPNOTSUPP, EMFILE, ENFILE, ENOMEM,
-              ENOTCONN, ENODEV,       ENXIO,     ESTALE, ETIMEDOUT,  EAGAIN, EINTR}) {
+             {ENOENT,    EACCES,       EPERM,      ENOSPC,       EDQUOT,      EROFS,
+              EFBIG,     ENOTDIR,      EISDIR,     ENAMETOOLONG, EEXIST,      ELOOP,
+              EINVAL,    EXDEV,        EIO,        EBUSY,        ETXTBSY,     EMLINK,
+              ENOTEMPTY, ENOSYS,       EOPNOTSUPP, EMFILE,       ENFILE,      ENOMEM,
+              ENOTCONN,  ENODEV,       ENXIO,      ESTALE,       ETIMEDOUT,   EAGAIN,
+              EINTR,     ECONNABORTED, ECONNRESET, EHOSTUNREACH, ENETUNREACH, EREMOTEIO}) {
             const std::string reason = TransferErrorReason(error);
             QVERIFY2(reason.find(std::strerror(error)) == std::string::npos, reason.c_str());
             QVERIFY2(!reason.starts_with("Erro do sistema"), reason.c_str());

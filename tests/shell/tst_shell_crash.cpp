@@ -4,85 +4,40 @@
 // new. The same transfer run again then completes and leaves no partial file.
 #include "tests/common/MountedDisk.h"
 #include "tests/common/TemporaryFolder.h"
+#include "tests/shell/ChildProcess.h"
 
 #include <QDirIterator>
 #include <QTest>
 #include <atomic>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <spawn.h>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 constexpr size_t SourceSize = (5 << 20) + 1000; // two chunks and a bit
 constexpr int DiskMegabytes = 160; // room for every worker's files at once
 
-std::string Content(size_t size, unsigned seed) {
-    std::string content(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        content[i] = static_cast<char>(((i + seed) * 2654435761u) >> 13);
-    return content;
-}
 const std::string NewContent = Content(SourceSize, 0), OldContent = Content(70000, 7);
-
-std::optional<std::string> Read(const std::string &name) {
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-void Write(const std::string &name, const std::string &content) {
-    std::ofstream(name, std::ios::binary) << content;
-}
-
-// Runs a program to its end, its output thrown away; its wait status.
-int Spawn(const std::vector<std::string> &arguments) {
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child;
-    int status = -1;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
-
-bool Exited(int status, int code) {
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
 
 struct Scenario {
     std::string Verb; // "copy" or "move"
     bool Across;
     bool OldTarget;
-    // Where the target goes, across from the root disk: a mounted disk, or memory (/dev/shm).
+    // Where the target goes: a mounted disk, or memory (/dev/shm) across from
+    // the root disk. On a disk the origin is on it too, unless across.
     std::optional<TDiskKind> Disk = std::nullopt;
-    std::string DestinationRoot = {}; // set once the disk is there
+    std::string OriginRoot = {}, DestinationRoot = {}; // set once the disk is there
 };
 
-// The source "123.mp3" in an origin folder on the root disk; the target
-// "Canção.mp3" beside it or, across, on the other file system.
+// The source "123.mp3" in an origin folder; the target "Canção.mp3" beside
+// it or, across, on the other file system.
 struct Sandbox {
     explicit Sandbox(const Scenario &scenario)
-        : Origin(QDir::tempPath() + "/crash-XXXXXX"),
+        : Origin(QString::fromStdString(scenario.OriginRoot) + "/crash-XXXXXX"),
           Destination(QString::fromStdString(scenario.DestinationRoot) + "/crash-XXXXXX") {
         Write(Source(), NewContent);
         if (scenario.OldTarget)
@@ -108,9 +63,10 @@ struct Sandbox {
     // A FUSE file system keeps a removed file as .fuse_hidden* until the
     // kernel has released it, which it does a moment after the process ended.
     ~Sandbox() {
-        for (int attempt = 0; attempt < 50 && !QDir(Destination.path()).removeRecursively();
-             ++attempt)
-            usleep(20000);
+        for (const TTemporaryFolder *folder : {&Origin, &Destination})
+            for (int attempt = 0; attempt < 50 && !QDir(folder->path()).removeRecursively();
+                 ++attempt)
+                usleep(20000);
     }
 
     TTemporaryFolder Origin;
@@ -200,19 +156,6 @@ QString KillAndRunAgain(const Scenario &scenario, const Call &call) {
     return {};
 }
 
-bool StraceCanInject(QString &reason) {
-    const int status = Spawn(
-        {"strace", "-qq", "-o", "/dev/null", "-e", "inject=getppid:error=EPERM:when=1", "true"});
-    if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
-        reason = "strace is not installed";
-        return false;
-    }
-    if (!Exited(status, 0)) {
-        reason = "strace cannot trace here (ptrace refused?)";
-        return false;
-    }
-    return true;
-}
 } // namespace
 Q_DECLARE_METATYPE(Scenario)
 
@@ -230,6 +173,10 @@ private slots:
             << Scenario{"copy", true, false, TDiskKind::Ntfs};
         QTest::newRow("move onto exFAT over an old target")
             << Scenario{"move", true, true, TDiskKind::Exfat};
+        // NTFS refuses the rename flag: link() and unlink(), killed between
+        // them, leave two names of one file.
+        QTest::newRow("move within one NTFS disk")
+            << Scenario{"move", false, false, TDiskKind::Ntfs};
     }
     void killedAtEachSystemCall() {
         QFETCH(Scenario, scenario);
@@ -241,7 +188,9 @@ private slots:
             if (!disk->Unavailable().empty())
                 QSKIP(disk->Unavailable().c_str());
             scenario.DestinationRoot = disk->Path();
+            scenario.OriginRoot = scenario.Across ? QDir::tempPath().toStdString() : disk->Path();
         } else {
+            scenario.OriginRoot = QDir::tempPath().toStdString();
             scenario.DestinationRoot =
                 scenario.Across ? "/dev/shm" : QDir::tempPath().toStdString();
             struct stat temporary, memory;

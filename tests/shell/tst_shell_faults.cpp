@@ -1,0 +1,203 @@
+// Faults that disks give now and then, injected by strace into one transfer
+// run by shell-transfer: a copy call or a write that answers 0, a source that
+// cannot be removed, a sync that fails. The transfer ends as it should, with
+// the box that tells why, nothing is lost and no partial file is left.
+#include "tests/common/MountedDisk.h"
+#include "tests/common/TemporaryFolder.h"
+#include "tests/shell/ChildProcess.h"
+
+#include <QDirIterator>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace {
+// Where the target goes; the source is always on the root disk.
+enum class Place { RootDisk, Memory, Bindfs, Ntfs, NearlyFullFat };
+const QString FullDisk = "Não há espaço suficiente no disco.",
+              DiskError = "Erro de leitura ou de gravação no disco.";
+constexpr int DiskMegabytes = 32;
+// What a nearly full disk has left: less than a copy's chunk, more than its file.
+constexpr unsigned long long NearlyFullRoom = 2 << 20;
+constexpr char SourceMark[] = "SOURCE"; // stands for the source's path in an injection
+
+struct Fault {
+    std::string Verb; // "copy" or "move"
+    Place Destination;
+    bool OldTarget;
+    size_t Size;
+    std::vector<std::string> Injection; // strace's arguments
+    QString Box; // a piece of the failure's box; empty when the transfer is done
+};
+
+std::map<Place, std::unique_ptr<TMountedDisk>> Disks;
+
+// Why the destination cannot be had, or nothing.
+QString Unavailable(Place place) {
+    if (const auto disk = Disks.find(place); disk != Disks.end())
+        return QString::fromStdString(disk->second->Unavailable());
+    struct stat temporary, memory;
+    if (place == Place::Memory &&
+        (stat(QDir::tempPath().toUtf8(), &temporary) != 0 || stat("/dev/shm", &memory) != 0 ||
+         temporary.st_dev == memory.st_dev))
+        return "/dev/shm and the temporary folder are on one file system";
+    return {};
+}
+
+QString Root(Place place) {
+    if (place == Place::RootDisk)
+        return QDir::tempPath();
+    if (place == Place::Memory)
+        return "/dev/shm";
+    return QString::fromStdString(Disks.at(place)->Path());
+}
+
+// Fills the disk until less than a chunk is free.
+bool FillNearly(const std::string &folder) {
+    struct statvfs room;
+    if (statvfs(folder.c_str(), &room) != 0)
+        return false;
+    const unsigned long long free = room.f_bavail * room.f_frsize;
+    if (free > NearlyFullRoom)
+        Write(folder + "/enchimento", std::string(free - NearlyFullRoom, 'x'));
+    return statvfs(folder.c_str(), &room) == 0 && room.f_bavail * room.f_frsize < (4 << 20) &&
+           room.f_bavail * room.f_frsize > (1 << 20);
+}
+
+// A file's content, mode and modification time; no content when it is missing.
+struct FileState {
+    std::optional<std::string> Content;
+    mode_t Mode = 0;
+    std::pair<time_t, long> ModificationTime;
+    bool operator==(const FileState &) const = default;
+};
+FileState StateOf(const std::string &name) {
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0)
+        return {};
+    return {Read(name), status.st_mode, {status.st_mtim.tv_sec, status.st_mtim.tv_nsec}};
+}
+
+std::set<std::string> Names(const QString &folder) {
+    std::set<std::string> names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        names.insert(it.next().mid(folder.size() + 1).toStdString());
+    return names;
+}
+} // namespace
+Q_DECLARE_METATYPE(Fault)
+
+class TestShellFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        for (const auto &[place, kind] :
+             {std::pair(Place::Bindfs, TDiskKind::Bindfs), std::pair(Place::Ntfs, TDiskKind::Ntfs),
+              std::pair(Place::NearlyFullFat, TDiskKind::Fat)})
+            Disks[place] = std::make_unique<TMountedDisk>(kind, DiskMegabytes);
+        if (const TMountedDisk &fat = *Disks.at(Place::NearlyFullFat);
+            fat.Unavailable().empty() && !FillNearly(fat.Path()))
+            QFAIL("cannot fill the FAT disk to less than 4 MiB free");
+    }
+    void cleanupTestCase() { Disks.clear(); }
+
+    void faultEndsTheTransferAsItShould_data() {
+        QTest::addColumn<Fault>("fault");
+        const auto inject = [](const std::string &what) {
+            return std::vector<std::string>{"-e", "inject=" + what};
+        };
+        const std::vector<std::string> unlinkRefused = {"-P", SourceMark, "-e",
+                                                        "inject=unlink,unlinkat:error=EACCES"};
+        const auto syncFails = [&](const char *error) {
+            return inject(std::string("fsync,fdatasync:error=") + error);
+        };
+        // The kernel's copy refused, the data goes by read() and write(). A
+        // write that answers 0 wrote nothing, as on a disk with no room; a
+        // thousand answer so, then writes work again, so that the box can
+        // still be printed.
+        std::vector<std::string> writeAnswersZero = inject("copy_file_range:error=EXDEV:when=1");
+        for (const std::string &argument : inject("write:retval=0:when=1..1000"))
+            writeAnswersZero.push_back(argument);
+        QTest::newRow("copy_file_range answers 0 before the end") << Fault{
+            "copy", Place::RootDisk, false, 10 << 20, inject("copy_file_range:retval=0:when=2"),
+            {}};
+        QTest::newRow("write answers 0 on the read/write path")
+            << Fault{"copy", Place::RootDisk, false, 1 << 20, writeAnswersZero, FullDisk};
+        QTest::newRow("move across over an old target, the source cannot go")
+            << Fault{"move", Place::Memory, true, 1 << 20, unlinkRefused, "Acesso negado"};
+        QTest::newRow("move across to a new name, the source cannot go")
+            << Fault{"move", Place::Memory, false, 1 << 20, unlinkRefused, "Acesso negado"};
+        // FUSE and network disks need the data synced before the copy has its
+        // name; local disks skip that for a copy to a new name, for speed.
+        QTest::newRow("copy onto bindfs, sync fails")
+            << Fault{"copy", Place::Bindfs, false, 1 << 20, syncFails("EIO"), DiskError};
+        QTest::newRow("copy onto NTFS, sync fails")
+            << Fault{"copy", Place::Ntfs, false, 1 << 20, syncFails("EIO"), DiskError};
+        QTest::newRow("copy on the root disk, which makes no sync")
+            << Fault{"copy", Place::RootDisk, false, 1 << 20, syncFails("EIO"), {}};
+        // fusefat says EPERM for a full disk; other errors keep their reason.
+        QTest::newRow("move onto a nearly full FAT disk, sync says EPERM")
+            << Fault{"move", Place::NearlyFullFat, false, 100000, syncFails("EPERM"), FullDisk};
+        QTest::newRow("move onto a nearly full FAT disk, sync fails")
+            << Fault{"move", Place::NearlyFullFat, false, 100000, syncFails("EIO"), DiskError};
+        QTest::newRow("copy onto a nearly full FAT disk, write fails") << Fault{
+            "copy",   Place::NearlyFullFat, false, 100000, inject("write:error=EIO:when=1"),
+            DiskError};
+    }
+    void faultEndsTheTransferAsItShould() {
+        QFETCH(Fault, fault);
+        if (QString reason; !StraceCanInject(reason))
+            QSKIP(qPrintable(reason));
+        if (const QString reason = Unavailable(fault.Destination); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        const TTemporaryFolder origin(QDir::tempPath() + "/faults-XXXXXX"),
+            destination(Root(fault.Destination) + "/faults-XXXXXX");
+        const std::string source = origin.path().toStdString() + "/123.mp3",
+                          target = destination.path().toStdString() + "/Cancao.mp3";
+        const std::string content = Content(fault.Size, 0);
+        Write(source, content);
+        if (fault.OldTarget) {
+            Write(target, Content(70000, 7));
+            chmod(target.c_str(), 0640);
+            const struct timespec times[2] = {{981173106, 0}, {981173106, 0}};
+            utimensat(AT_FDCWD, target.c_str(), times, 0);
+        }
+        const FileState targetBefore = StateOf(target);
+        const std::set<std::string> destinationBefore = Names(destination.path());
+
+        std::vector<std::string> command = {"timeout", "-k",  "5",  "20",
+                                            "strace",  "-qq", "-o", "/dev/null"};
+        for (const std::string &argument : fault.Injection)
+            command.push_back(argument == SourceMark ? source : argument);
+        for (const std::string &argument :
+             {std::string(SHELL_TRANSFER), fault.Verb, source, target})
+            command.push_back(argument);
+        std::string printed;
+        const int status = Spawn(command, &printed);
+
+        QVERIFY2(!Exited(status, 124), "the transfer did not end within 20 s");
+        const QString boxes = QString::fromUtf8(printed);
+        QVERIFY2(Exited(status, fault.Box.isEmpty() ? 0 : 1), qPrintable(boxes));
+        if (fault.Box.isEmpty()) {
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes));
+            QVERIFY(Read(target) == content);
+            QCOMPARE(Read(source).has_value(), fault.Verb == "copy");
+        } else {
+            const qsizetype lastBox = boxes.lastIndexOf("box: ");
+            QVERIFY2(lastBox >= 0 && boxes.indexOf(fault.Box, lastBox) >= 0, qPrintable(boxes));
+            QVERIFY(Read(source) == content);
+            QVERIFY(StateOf(target) == targetBefore);
+            QCOMPARE(Names(destination.path()), destinationBefore);
+        }
+        for (const TTemporaryFolder *folder : {&origin, &destination})
+            for (const std::string &name : Names(folder->path()))
+                QVERIFY2(!name.ends_with(".partial"), name.c_str());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestShellFaults)
+#include "tst_shell_faults.moc"
