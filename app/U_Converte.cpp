@@ -77,6 +77,10 @@ bool FoldersGiven(TLMDBrowseEdit *Origem, TLMDBrowseEdit *Destino,
 } // namespace
 
 void TFrm_Converter::FormCreate(QObject *) {
+    // Screen readers name each field by the label at its left.
+    Label1->SetFocusControl(EdOrigem);
+    Label2->SetFocusControl(EdDestino);
+    Label5->SetFocusControl(Progresso);
     TStringList Lista;
     const std::string Arquivo = BaseIni();
     DB_Varcel->SetConnected(false);

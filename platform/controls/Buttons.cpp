@@ -14,20 +14,13 @@ constexpr int GlyphSpacing = 4;
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
 
 // A push button with one action, the click.
-class TSpeedButtonAccessible : public TCaptionAccessible<TSpeedButton, QAccessible::Button> {
+class TSpeedButtonAccessible
+    : public TPressAccessible<TCaptionAccessible<TSpeedButton, QAccessible::Button>> {
 public:
-    using TCaptionAccessible::TCaptionAccessible;
-    QStringList actionNames() const override { return {pressAction()}; }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-    // The click comes once the caller has its answer: a handler may hold a
-    // modal box open for as long as the user likes.
-    void doAction(const QString &action) override {
-        if (action != pressAction())
-            return;
-        auto *button = static_cast<TSpeedButton *>(widget());
-        QMetaObject::invokeMethod(
-            button, [button] { button->Click(); }, Qt::QueuedConnection);
-    }
+    using TPressAccessible::TPressAccessible;
+
+protected:
+    void Click() override { static_cast<TSpeedButton *>(widget())->Click(); }
 };
 } // namespace
 

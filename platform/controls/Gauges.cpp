@@ -1,5 +1,6 @@
 #include "controls/Gauges.h"
 
+#include "controls/StdCtrls.h"
 #include "rtl/SysUtils.h"
 
 #include <QImage>
@@ -9,21 +10,22 @@
 
 namespace {
 // A progress bar whose value is Progress, read as the shown percentage.
-class TGaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class TGaugeAccessible : public TLabelledAccessible, public QAccessibleValueInterface {
 public:
-    explicit TGaugeAccessible(TGauge *gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+    explicit TGaugeAccessible(TGauge *gauge)
+        : TLabelledAccessible(gauge, QAccessible::ProgressBar) {}
     void *interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
+        return TLabelledAccessible::interface_cast(type);
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value)
             return QStringLiteral("%1%").arg(Gauge()->PercentDone());
-        return QAccessibleWidget::text(t);
+        return TLabelledAccessible::text(t);
     }
     QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
+        QAccessible::State state = TLabelledAccessible::state();
         state.readOnly = true;
         return state;
     }

@@ -1,6 +1,7 @@
 #include "controls/LMDBrowseEdit.h"
 
 #include "controls/Frame3D.h"
+#include "controls/StdCtrls.h"
 #include "forms/Application.h"
 #include "rtl/Text.h"
 
@@ -26,10 +27,129 @@ QPixmap FolderIcon() {
     painter.fillRect(1, 1, 4, 2, QColor(255, 255, 0));
     return icon;
 }
+
+// The edit's text, named by the edit's label, read and changed as Qt's own
+// line edits are.
+class TFolderTextAccessible : public TLabelledAccessible,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface {
+public:
+    explicit TFolderTextAccessible(QLineEdit *edit)
+        : TLabelledAccessible(edit, QAccessible::EditableText) {}
+    void *interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return TLabelledAccessible::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? Edit()->text() : TLabelledAccessible::text(t);
+    }
+    void setText(QAccessible::Text t, const QString &text) override {
+        if (t == QAccessible::Value)
+            Edit()->setText(text);
+        else
+            TLabelledAccessible::setText(t, text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = TLabelledAccessible::state();
+        state.editable = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    void selection(int index, int *start, int *end) const override {
+        const bool selected = index == 0 && Edit()->hasSelectedText();
+        *start = selected ? Edit()->selectionStart() : 0;
+        *end = selected ? Edit()->selectionEnd() : 0;
+    }
+    int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0)
+            Edit()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0)
+            Edit()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return Edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        return Edit()->text().mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(Edit()->text().size()); }
+    // Measured from the text cursor, which stands where the edit has scrolled
+    // its text to, in the middle of the rectangle it takes.
+    QRect characterRect(int offset) const override {
+        const QString text = Edit()->text();
+        if (offset < 0 || offset >= text.size())
+            return {};
+        const QFontMetrics metrics(Edit()->font());
+        const QRect cursor = Edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int left = cursor.x() + cursor.width() / 2 +
+                         metrics.horizontalAdvance(text.left(offset)) -
+                         metrics.horizontalAdvance(text.left(Edit()->cursorPosition()));
+        return {Edit()->mapToGlobal(QPoint(left, cursor.y())),
+                QSize(metrics.horizontalAdvance(text.at(offset)), cursor.height())};
+    }
+    int offsetAtPoint(const QPoint &point) const override {
+        return Edit()->cursorPositionAt(Edit()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int start, int) override { Edit()->setCursorPosition(start); }
+    QString attributes(int offset, int *start, int *end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString &text) override {
+        Edit()->setText(Edit()->text().replace(start, end - start, text));
+    }
+
+private:
+    QLineEdit *Edit() const { return static_cast<QLineEdit *>(widget()); }
+};
+
+// The button says what it does and, as its description, which field it fills.
+class TBrowseButtonAccessible : public TPressAccessible<QAccessibleWidget> {
+public:
+    explicit TBrowseButtonAccessible(QToolButton *button)
+        : TPressAccessible(button, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return QStringLiteral("Escolher pasta");
+        if (t == QAccessible::Description)
+            return QAccessible::queryAccessibleInterface(widget()->parentWidget()->focusProxy())
+                ->text(QAccessible::Name);
+        return TPressAccessible::text(t);
+    }
+
+protected:
+    void Click() override { static_cast<QToolButton *>(widget())->click(); }
+};
+
+// The interfaces of the two parts of every browse edit.
+QAccessibleInterface *BrowseEditPart(const QString &, QObject *object) {
+    if (!object->isWidgetType() || !qobject_cast<TLMDBrowseEdit *>(object->parent()))
+        return nullptr;
+    if (auto *edit = qobject_cast<QLineEdit *>(object))
+        return new TFolderTextAccessible(edit);
+    if (auto *button = qobject_cast<QToolButton *>(object))
+        return new TBrowseButtonAccessible(button);
+    return nullptr;
+}
 } // namespace
 
 TLMDBrowseEdit::TLMDBrowseEdit(QObject *AOwner)
     : TControl(AOwner), FEdit(new QLineEdit(this)), FButton(new QToolButton(this)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(BrowseEditPart);
+        return true;
+    }();
+    (void)installed;
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(FEdit);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -51,10 +51,47 @@ protected:
         }
     }
 };
+// A label, and the label for the widget it names.
+class TLabelAccessible : public TCaptionAccessible<TLabel, QAccessible::StaticText> {
+public:
+    using TCaptionAccessible::TCaptionAccessible;
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto found = TCaptionAccessible::relations(match);
+        QWidget *named = static_cast<TLabel *>(widget())->NamedWidget();
+        if (named && (match & QAccessible::Labelled))
+            found.emplace_back(QAccessible::queryAccessibleInterface(named), QAccessible::Labelled);
+        return found;
+    }
+};
 } // namespace
 
+TLabel *LabelOf(const QWidget *widget) {
+    for (TLabel *label : widget->window()->findChildren<TLabel *>())
+        if (label->NamedWidget() == widget)
+            return label;
+    return nullptr;
+}
+
+QString TLabelledAccessible::text(QAccessible::Text t) const {
+    const QString text = QAccessibleWidget::text(t);
+    if (t != QAccessible::Name || !text.isEmpty())
+        return text;
+    const TLabel *label = LabelOf(widget());
+    return label ? ShownCaption(label->Caption()) : text;
+}
+
+QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+TLabelledAccessible::relations(QAccessible::Relation match) const {
+    auto found = QAccessibleWidget::relations(match);
+    if (match & QAccessible::Label)
+        if (TLabel *label = LabelOf(widget()))
+            found.emplace_back(QAccessible::queryAccessibleInterface(label), QAccessible::Label);
+    return found;
+}
+
 TLabel::TLabel(QObject *AOwner) : TControl(AOwner) {
-    UseAccessibleInterface<TLabel, TCaptionAccessible<TLabel, QAccessible::StaticText>>();
+    UseAccessibleInterface<TLabel, TLabelAccessible>();
     setAttribute(Qt::WA_OpaquePaintEvent);
     AdjustSize();
 }
@@ -64,6 +101,12 @@ void TLabel::SetCaption(const std::string &caption) {
     AdjustSize();
     update();
     CaptionChanged();
+}
+
+QWidget *TLabel::NamedWidget() const {
+    if (!FFocusControl)
+        return nullptr;
+    return FFocusControl->focusProxy() ? FFocusControl->focusProxy() : FFocusControl.data();
 }
 
 void TLabel::AdjustSize() {

@@ -7,8 +7,11 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -37,6 +40,11 @@ TApplication::TApplication(int &argc, char **argv)
     Application = this;
     if (QFile::exists(QStringLiteral(":/MAINICON")))
         setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // Qt's own dialogs speak the system's language, as the Windows shell's do.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
 }
 
 TApplication::~TApplication() {

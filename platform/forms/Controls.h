@@ -76,6 +76,27 @@ public:
     }
 };
 
+// A push button's one action, the press, which Click() carries out. The click
+// comes once the caller has its answer: a handler may hold a modal box or
+// dialog open for as long as the user likes.
+template <class Base>
+class TPressAccessible : public Base {
+public:
+    using Base::Base;
+    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &action) override {
+        if (action != QAccessibleActionInterface::pressAction())
+            return;
+        // Goes with the control when it goes first.
+        QMetaObject::invokeMethod(
+            this->widget(), [this] { Click(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    virtual void Click() = 0;
+};
+
 // Called in the constructor of T: installs, once, the factory that gives
 // every T the accessible interface TInterface, made from the T.
 template <class T, class TInterface>

@@ -154,7 +154,8 @@ private slots:
         for (QAccessibleInterface *button : WithRole(all, QAccessible::Button))
             if (!button->text(QAccessible::Name).isEmpty())
                 named << button->text(QAccessible::Name);
-        QCOMPARE(named, (QStringList{"Converter Tudo", "Converter selecionada"}));
+        QCOMPARE(named, (QStringList{"Converter Tudo", "Converter selecionada", "Escolher pasta",
+                                     "Escolher pasta"}));
         const auto checkBoxes = WithRole(all, QAccessible::CheckBox);
         QCOMPARE(Names(checkBoxes), QStringList{u"Conservar cópia das vinhetas em número"_qs});
         QVERIFY(checkBoxes[0]->state().checkable && !checkBoxes[0]->state().checked);
@@ -184,9 +185,18 @@ private slots:
                          cells[row * 2 + column]);
         QVERIFY(table->isRowSelected(0));
 
-        // The two edits, origin first, as the window stands them.
+        // The two edits, origin first, as the window stands them, each named by
+        // the label at its left, as is the gauge.
         const auto edits = WithRole(all, QAccessible::EditableText);
         QCOMPARE(edits.size(), size_t(2));
+        const std::vector<std::pair<QAccessibleInterface *, QString>> labelled = {
+            {edits[0], "Origem:"}, {edits[1], "Destino:"}, {gauge, u"Concluído:"_qs}};
+        for (const auto &[field, name] : labelled) {
+            QCOMPARE(field->text(QAccessible::Name), name);
+            const auto labels = field->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels[0].first->text(QAccessible::Name), name);
+        }
         edits[0]->editableTextInterface()->insertText(0, f.Path("origem"));
         edits[1]->editableTextInterface()->insertText(0, f.Path("destino"));
         checkBoxes[0]->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());

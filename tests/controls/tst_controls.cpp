@@ -649,6 +649,124 @@ private slots:
         QCOMPARE(senders.size(), size_t(1));
     }
 
+    // A label names the widget that takes the focus for its control, and each
+    // is reached from the other, as Qt links a QLabel and its buddy; a name
+    // set on the widget stands.
+    void labelNamesTheControlItStandsFor_data() {
+        QTest::addColumn<QByteArray>("className");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("browse edit: its text")
+            << QByteArray("TLMDBrowseEdit") << QString() << QAccessible::EditableText << "Origem:";
+        QTest::newRow("gauge") << QByteArray("TGauge") << QString() << QAccessible::ProgressBar
+                               << "Origem:";
+        QTest::newRow("a name set")
+            << QByteArray("TGauge") << "Andamento" << QAccessible::ProgressBar << "Andamento";
+    }
+    void labelNamesTheControlItStandsFor() {
+        QFETCH(QByteArray, className);
+        QFETCH(QString, accessibleName);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QWidget window;
+        auto *label = new TLabel(&window);
+        label->SetCaption("&Origem:");
+        auto *unlabelled = new TGauge(&window);
+        TControl *control = className == "TGauge" ? static_cast<TControl *>(new TGauge(&window))
+                                                  : new TLMDBrowseEdit(&window);
+        QWidget *named = control->focusProxy() ? control->focusProxy() : control;
+        named->setAccessibleName(accessibleName);
+        QAccessibleInterface *reading = Accessible(named);
+        QCOMPARE(reading->text(QAccessible::Name), accessibleName);
+        label->SetFocusControl(control);
+
+        QCOMPARE(reading->role(), role);
+        QCOMPARE(reading->text(QAccessible::Name), name);
+        using Relations = QList<QPair<QAccessibleInterface *, QAccessible::Relation>>;
+        QCOMPARE(reading->relations(QAccessible::Label),
+                 (Relations{{Accessible(label), QAccessible::Label}}));
+        QCOMPARE(Accessible(label)->relations(QAccessible::Labelled),
+                 (Relations{{reading, QAccessible::Labelled}}));
+        QCOMPARE(Accessible(unlabelled)->text(QAccessible::Name), QString());
+        QVERIFY(Accessible(unlabelled)->relations().isEmpty());
+        delete control;
+        QVERIFY(Accessible(label)->relations().isEmpty());
+    }
+
+    // The browse button says what it does, and which field it fills.
+    void browseButtonIsNamed() {
+        QWidget window;
+        auto *label = new TLabel(&window);
+        label->SetCaption("Destino:");
+        auto *edit = new TLMDBrowseEdit(&window);
+        label->SetFocusControl(edit);
+        QAccessibleInterface *button = Accessible(edit->findChild<QToolButton *>());
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), u"Escolher pasta"_qs);
+        QCOMPARE(button->text(QAccessible::Description), u"Destino:"_qs);
+        QCOMPARE(button->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+        QVERIFY(!button->state().focusable);
+    }
+
+    // The press returns before the folder dialog opens: a screen reader's call
+    // does not wait for the user to close it.
+    void browseButtonPressReturnsAtOnce() {
+        QWidget window;
+        auto *edit = new TLMDBrowseEdit(&window);
+        QAccessibleActionInterface *press =
+            Accessible(edit->findChild<QToolButton *>())->actionInterface();
+        presenter->Folders = {"/srv/vinhetas", "/srv/outras"};
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(presenter->FolderDialogs, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(presenter->FolderDialogs, 1);
+        QCOMPARE(edit->Path(), std::string("/srv/vinhetas"));
+        press->doAction(QAccessibleActionInterface::pressAction());
+        delete edit; // before the event loop: the press goes with it
+        QCoreApplication::processEvents();
+        QCOMPARE(presenter->FolderDialogs, 1);
+    }
+
+    // The folder text read and changed through its text interfaces, as a screen
+    // reader does; each character's place leads back to the character.
+    void folderTextReadsAndEdits() {
+        QWidget window;
+        auto *edit = new TLMDBrowseEdit(&window);
+        edit->setGeometry(0, 0, 200, 21);
+        QVERIFY(ShowActive(window));
+        edit->SetPath("/srv/spots");
+        QAccessibleInterface *reading = Accessible(edit->findChild<QLineEdit *>());
+        QAccessibleTextInterface *text = reading->textInterface();
+        QAccessibleEditableTextInterface *editing = reading->editableTextInterface();
+        QVERIFY(reading->state().editable && reading->state().focusable);
+        QCOMPARE(reading->text(QAccessible::Value), u"/srv/spots"_qs);
+        editing->insertText(4, u"/rádio"_qs);
+        editing->replaceText(11, 16, "vinhetas");
+        editing->deleteText(0, 4);
+        QCOMPARE(edit->Path(), "/rádio/vinhetas"_ansi);
+        QCOMPARE(text->characterCount(), 15);
+        QCOMPARE(text->text(1, 6), u"rádio"_qs);
+        text->setSelection(0, 1, 6);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(text->selectionCount(), 1);
+        QCOMPARE(std::pair(start, end), std::pair(1, 6));
+        text->removeSelection(0);
+        QCOMPARE(text->selectionCount(), 0);
+        text->setCursorPosition(3);
+        QCOMPARE(text->cursorPosition(), 3);
+        const QRect shown(edit->mapToGlobal(QPoint()), edit->size());
+        for (int offset : {0, 7, 14}) {
+            const QRect character = text->characterRect(offset);
+            QVERIFY(shown.contains(character));
+            QCOMPARE(text->offsetAtPoint(character.center() - QPoint(character.width() / 4, 0)),
+                     offset);
+        }
+        QVERIFY(text->characterRect(15).isNull());
+    }
+
     void gaugeReadsAsAProgressBar() {
         TGauge gauge(nullptr);
         gauge.SetMaxValue(3);
