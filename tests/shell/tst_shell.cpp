@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -724,6 +725,37 @@ private slots:
         QCOMPARE(Tree(destination.path().toStdString()), destinationBefore);
     }
 
+    // A share whose server refuses writes says so only once the data goes out
+    // (sshfs queues its writes). A copy learns it before it takes its name, so
+    // the target's name never shows a truncated file, not even for a moment.
+    void aWriteTheShareRefusesNeverShowsUnderTheTargetsName() {
+        const TMountedDisk share(TDiskKind::Sshfs, DiskMegabytes, {"-P", "write"});
+        if (!share.Unavailable().empty())
+            QSKIP(share.Unavailable().c_str());
+        Sandbox sandbox(Disk::Local, false);
+        const std::string target = share.Path() + "/Cancao.mp3";
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const std::shared_ptr<void> closeWatch(nullptr, [&](void *) { close(watch); });
+        QVERIFY(watch >= 0 &&
+                inotify_add_watch(watch, share.Path().c_str(), IN_CREATE | IN_MOVED_TO) >= 0);
+
+        TScriptedPresenter presenter;
+        const TTransferOutcome outcome =
+            TransferFile({TTransferKind::Copy, sandbox.SourcePath(), target, presenter});
+
+        QCOMPARE(outcome, TTransferOutcome::Failed);
+        VerifyBoxes(presenter.Boxes, {"Erro de leitura ou de gravação"});
+        QVERIFY(Tree(share.Path()).empty());
+        char events[4096];
+        for (ssize_t size; (size = read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < size;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                QVERIFY2(event->len == 0 || std::strcmp(event->name, "Cancao.mp3") != 0,
+                         "the target's name held the copy before its writes were known");
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+    }
+
     // A target name that is a symbolic link is an existing file: the link is
     // replaced, nothing is written through it.
     void aLinkAsTargetIsReplacedNotFollowed_data() {
@@ -971,7 +1003,8 @@ private slots:
         const std::set<std::string> treeBefore = Tree(folder);
 
         TScriptedPresenter presenter;
-        presenter.Answers = {"Sim"};
+        if (!caseless)
+            presenter.Answers = {"Sim"};
         const TTransferOutcome outcome =
             TransferFile({KindOf(function), source, target, presenter});
 

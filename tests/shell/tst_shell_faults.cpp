@@ -1,6 +1,6 @@
 // Faults that disks give now and then, injected by strace into one transfer
 // run by shell-transfer: a copy call or a write that answers 0, a source that
-// cannot be removed, a sync that fails. The transfer ends as it should, with
+// cannot be removed, a sync that fails on a nearly full disk. The transfer ends as it should, with
 // the box that tells why, nothing is lost and no partial file is left.
 #include "tests/common/MountedDisk.h"
 #include "tests/common/TemporaryFolder.h"
@@ -16,7 +16,7 @@
 
 namespace {
 // Where the target goes; the source is always on the root disk.
-enum class Place { RootDisk, Memory, Bindfs, Ntfs, NearlyFullFat };
+enum class Place { RootDisk, Memory, NearlyFullFat };
 const QString FullDisk = "Não há espaço suficiente no disco.",
               DiskError = "Erro de leitura ou de gravação no disco.";
 constexpr int DiskMegabytes = 32;
@@ -95,10 +95,7 @@ class TestShellFaults : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        for (const auto &[place, kind] :
-             {std::pair(Place::Bindfs, TDiskKind::Bindfs), std::pair(Place::Ntfs, TDiskKind::Ntfs),
-              std::pair(Place::NearlyFullFat, TDiskKind::Fat)})
-            Disks[place] = std::make_unique<TMountedDisk>(kind, DiskMegabytes);
+        Disks[Place::NearlyFullFat] = std::make_unique<TMountedDisk>(TDiskKind::Fat, DiskMegabytes);
         if (const TMountedDisk &fat = *Disks.at(Place::NearlyFullFat);
             fat.Unavailable().empty() && !FillNearly(fat.Path()))
             QFAIL("cannot fill the FAT disk to less than 4 MiB free");
@@ -131,12 +128,9 @@ private slots:
             << Fault{"move", Place::Memory, true, 1 << 20, unlinkRefused, "Acesso negado"};
         QTest::newRow("move across to a new name, the source cannot go")
             << Fault{"move", Place::Memory, false, 1 << 20, unlinkRefused, "Acesso negado"};
-        // FUSE and network disks need the data synced before the copy has its
-        // name; local disks skip that for a copy to a new name, for speed.
-        QTest::newRow("copy onto bindfs, sync fails")
-            << Fault{"copy", Place::Bindfs, false, 1 << 20, syncFails("EIO"), DiskError};
-        QTest::newRow("copy onto NTFS, sync fails")
-            << Fault{"copy", Place::Ntfs, false, 1 << 20, syncFails("EIO"), DiskError};
+        // A local copy to a new name leaves the writing to the system, as cp
+        // does (FUSE and network disks flush it first: tst_shell shows that on
+        // a share that refuses writes).
         QTest::newRow("copy on the root disk, which makes no sync")
             << Fault{"copy", Place::RootDisk, false, 1 << 20, syncFails("EIO"), {}};
         // fusefat says EPERM for a full disk; other errors keep their reason.
