@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QTest>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,6 +82,37 @@ FileState StateOf(const std::string &name) {
     return {Read(name), status.st_mode, {status.st_mtim.tv_sec, status.st_mtim.tv_nsec}};
 }
 
+// How many write() calls the program makes before a transfer starts (its
+// first getppid() mark): none in a plain build, some in a sanitized one,
+// whose run time writes too.
+int WritesBeforeTheTransfer() {
+    const TTemporaryFolder folder;
+    const std::string log = folder.path().toStdString() + "/trace";
+    Spawn({"strace", "-qq", "-o", log, "-e", "trace=write,getppid", SHELL_TRANSFER, "copy",
+           "/nowhere/a", "/nowhere/b"});
+    std::ifstream trace(log);
+    int writes = 0;
+    for (std::string line; std::getline(trace, line) && !line.starts_with("getppid(");)
+        writes += line.starts_with("write(");
+    return writes;
+}
+
+// The injection with each "{N}" read as the transfer's own Nth write().
+std::string AtTransfersWrites(const std::string &injection, int before) {
+    std::string shifted;
+    for (size_t at = 0; at < injection.size();) {
+        const size_t open = injection.find('{', at), close = injection.find('}', open);
+        if (open == std::string::npos || close == std::string::npos) {
+            shifted += injection.substr(at);
+            break;
+        }
+        shifted += injection.substr(at, open - at) +
+                   std::to_string(before + std::stoi(injection.substr(open + 1, close - open - 1)));
+        at = close + 1;
+    }
+    return shifted;
+}
+
 std::set<std::string> Names(const QString &folder) {
     std::set<std::string> names;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -95,6 +127,10 @@ class TestShellFaults : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        // In a sanitized build the leak check refuses to run under ptrace and
+        // fails the traced transfer at its exit; leaks are the untraced tests' concern.
+        const QByteArray options = qgetenv("ASAN_OPTIONS");
+        qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "detect_leaks=0");
         Disks[Place::NearlyFullFat] = std::make_unique<TMountedDisk>(TDiskKind::Fat, DiskMegabytes);
         if (const TMountedDisk &fat = *Disks.at(Place::NearlyFullFat);
             fat.Unavailable().empty() && !FillNearly(fat.Path()))
@@ -113,11 +149,12 @@ private slots:
             return inject(std::string("fsync,fdatasync:error=") + error);
         };
         // The kernel's copy refused, the data goes by read() and write(). A
-        // write that answers 0 wrote nothing, as on a disk with no room; a
-        // thousand answer so, then writes work again, so that the box can
-        // still be printed.
+        // write that answers 0 wrote nothing, as on a disk with no room: the
+        // transfer stops there, though the next write would work. Only the
+        // transfer's first write answers so: in a sanitized build the run
+        // time's own writes must not.
         std::vector<std::string> writeAnswersZero = inject("copy_file_range:error=EXDEV:when=1");
-        for (const std::string &argument : inject("write:retval=0:when=1..1000"))
+        for (const std::string &argument : inject("write:retval=0:when={1}"))
             writeAnswersZero.push_back(argument);
         QTest::newRow("copy_file_range answers 0 before the end") << Fault{
             "copy", Place::RootDisk, false, 10 << 20, inject("copy_file_range:retval=0:when=2"),
@@ -139,7 +176,7 @@ private slots:
         QTest::newRow("move onto a nearly full FAT disk, sync fails")
             << Fault{"move", Place::NearlyFullFat, false, 100000, syncFails("EIO"), DiskError};
         QTest::newRow("copy onto a nearly full FAT disk, write fails") << Fault{
-            "copy",   Place::NearlyFullFat, false, 100000, inject("write:error=EIO:when=1"),
+            "copy",   Place::NearlyFullFat, false, 100000, inject("write:error=EIO:when={1}"),
             DiskError};
     }
     void faultEndsTheTransferAsItShould() {
@@ -165,8 +202,10 @@ private slots:
 
         std::vector<std::string> command = {"timeout", "-k",  "5",  "20",
                                             "strace",  "-qq", "-o", "/dev/null"};
+        const int writesBefore = WritesBeforeTheTransfer();
         for (const std::string &argument : fault.Injection)
-            command.push_back(argument == SourceMark ? source : argument);
+            command.push_back(argument == SourceMark ? source
+                                                     : AtTransfersWrites(argument, writesBefore));
         for (const std::string &argument :
              {std::string(SHELL_TRANSFER), fault.Verb, source, target})
             command.push_back(argument);
