@@ -3,9 +3,9 @@
 // audio on: an image file of NTFS, exFAT or FAT mounted by its FUSE driver,
 // a bindfs view of a folder, or a network share: a folder served by OpenSSH's
 // sftp-server and mounted by sshfs, with no ssh daemon and no network between
-// them. Mounting needs root and the drivers; where it
-// cannot be done, Unavailable() says why. A guardian process unmounts it and
-// removes the image when the object goes, and also when the test dies.
+// them. Mounting needs root and the drivers; where it cannot be done,
+// Unavailable() says why. A guardian process unmounts it and removes the
+// image when the object goes, and also when the test dies.
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,7 +15,7 @@ enum class TDiskKind { Ntfs, Exfat, Fat, Bindfs, Sshfs };
 class TMountedDisk {
 public:
     // The server's options go to sftp-server (sshfs only): "-P remove" denies
-    // removals, "-R" makes the share read-only.
+    // removals, "-P write" writes.
     explicit TMountedDisk(TDiskKind kind, int megabytes = 32,
                           std::vector<std::string> serverOptions = {});
     TMountedDisk(const TMountedDisk &) = delete;
