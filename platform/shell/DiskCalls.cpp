@@ -71,18 +71,3 @@ bool ReportsWriteErrorsLate(int handle) {
     default: return false;
     }
 }
-
-ssize_t ReadFully(int handle, char *buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t read = ::read(handle, buffer + done, size - done);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read < 0)
-            return -1;
-        if (read == 0)
-            break;
-        done += size_t(read);
-    }
-    return ssize_t(done);
-}

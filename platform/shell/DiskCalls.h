@@ -47,6 +47,3 @@ int PutInPlace(const std::string &from, const std::string &to, bool replace);
 // FUSE and network disks may report a failed write only once the data goes
 // out, at flush, fsync or close.
 bool ReportsWriteErrorsLate(int handle);
-
-// Reads until the buffer is full or the file ends: the count, or -1.
-ssize_t ReadFully(int handle, char *buffer, size_t size);

@@ -63,6 +63,22 @@ bool OneFolder(std::string a, std::string b) {
     }
 }
 
+// Reads until the buffer is full or the file ends: the count, or -1.
+ssize_t ReadFully(int handle, char *buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t read = ::read(handle, buffer + done, size - done);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        done += size_t(read);
+    }
+    return ssize_t(done);
+}
+
 using TRealPath = std::unique_ptr<char, void (*)(void *)>;
 TRealPath RealFolder(const std::string &path) {
     return TRealPath(realpath(FolderOf(path).c_str(), nullptr), free);

@@ -8,6 +8,7 @@
 #include "tests/common/MountedDisk.h"
 #include "tests/common/ScriptedPresenter.h"
 #include "tests/common/TemporaryFolder.h"
+#include "tests/shell/ShellTests.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -102,41 +103,11 @@ QString Named(Disk disk, const QString &name) {
     return plain;
 }
 
-std::string Content(size_t size, unsigned seed = 0) {
-    std::string content(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        content[i] = static_cast<char>(((i + seed) * 2654435761u) >> 13);
-    return content;
-}
-
 void WriteFile(const std::string &name, const std::string &content, mode_t mode = SourceMode) {
     std::ofstream(name, std::ios::binary) << content;
     chmod(name.c_str(), mode);
     const struct timespec times[2] = {SourceTime, SourceTime};
     utimensat(AT_FDCWD, name.c_str(), times, 0);
-}
-
-struct FileState {
-    bool Exists = false;
-    std::string Content;
-    mode_t Mode = 0;
-    struct timespec ModificationTime = {};
-    bool operator==(const FileState &other) const {
-        return Exists == other.Exists && Content == other.Content && Mode == other.Mode &&
-               ModificationTime.tv_sec == other.ModificationTime.tv_sec &&
-               ModificationTime.tv_nsec == other.ModificationTime.tv_nsec;
-    }
-};
-
-// The regular file under that name, not followed through a link.
-FileState StateOf(const std::string &name) {
-    FileState state;
-    struct stat status;
-    if (lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return state;
-    std::ostringstream content;
-    content << std::ifstream(name, std::ios::binary).rdbuf();
-    return {true, content.str(), status.st_mode & 07777, status.st_mtim};
 }
 
 // What a disk keeps of the source's mode and modification time.

@@ -4,7 +4,7 @@
 // new. The same transfer run again then completes and leaves no partial file.
 #include "tests/common/MountedDisk.h"
 #include "tests/common/TemporaryFolder.h"
-#include "tests/shell/ChildProcess.h"
+#include "tests/shell/ShellTests.h"
 
 #include <QDirIterator>
 #include <QTest>

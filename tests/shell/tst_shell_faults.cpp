@@ -4,12 +4,11 @@
 // the box that tells why, nothing is lost and no partial file is left.
 #include "tests/common/MountedDisk.h"
 #include "tests/common/TemporaryFolder.h"
-#include "tests/shell/ChildProcess.h"
+#include "tests/shell/ShellTests.h"
 
 #include <QDirIterator>
 #include <QTest>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -34,12 +33,13 @@ struct Fault {
     QString Box; // a piece of the failure's box; empty when the transfer is done
 };
 
-std::map<Place, std::unique_ptr<TMountedDisk>> Disks;
+std::unique_ptr<TMountedDisk> NearlyFullFat;
+int WritesBefore = 0; // the program's write() calls before a transfer starts
 
 // Why the destination cannot be had, or nothing.
 QString Unavailable(Place place) {
-    if (const auto disk = Disks.find(place); disk != Disks.end())
-        return QString::fromStdString(disk->second->Unavailable());
+    if (place == Place::NearlyFullFat)
+        return QString::fromStdString(NearlyFullFat->Unavailable());
     struct stat temporary, memory;
     if (place == Place::Memory &&
         (stat(QDir::tempPath().toUtf8(), &temporary) != 0 || stat("/dev/shm", &memory) != 0 ||
@@ -53,7 +53,7 @@ QString Root(Place place) {
         return QDir::tempPath();
     if (place == Place::Memory)
         return "/dev/shm";
-    return QString::fromStdString(Disks.at(place)->Path());
+    return QString::fromStdString(NearlyFullFat->Path());
 }
 
 // Fills the disk until less than a chunk is free.
@@ -66,20 +66,6 @@ bool FillNearly(const std::string &folder) {
         Write(folder + "/enchimento", std::string(free - NearlyFullRoom, 'x'));
     return statvfs(folder.c_str(), &room) == 0 && room.f_bavail * room.f_frsize < (4 << 20) &&
            room.f_bavail * room.f_frsize > (1 << 20);
-}
-
-// A file's content, mode and modification time; no content when it is missing.
-struct FileState {
-    std::optional<std::string> Content;
-    mode_t Mode = 0;
-    std::pair<time_t, long> ModificationTime;
-    bool operator==(const FileState &) const = default;
-};
-FileState StateOf(const std::string &name) {
-    struct stat status;
-    if (lstat(name.c_str(), &status) != 0)
-        return {};
-    return {Read(name), status.st_mode, {status.st_mtim.tv_sec, status.st_mtim.tv_nsec}};
 }
 
 // How many write() calls the program makes before a transfer starts (its
@@ -131,12 +117,12 @@ private slots:
         // fails the traced transfer at its exit; leaks are the untraced tests' concern.
         const QByteArray options = qgetenv("ASAN_OPTIONS");
         qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "detect_leaks=0");
-        Disks[Place::NearlyFullFat] = std::make_unique<TMountedDisk>(TDiskKind::Fat, DiskMegabytes);
-        if (const TMountedDisk &fat = *Disks.at(Place::NearlyFullFat);
-            fat.Unavailable().empty() && !FillNearly(fat.Path()))
+        WritesBefore = WritesBeforeTheTransfer();
+        NearlyFullFat = std::make_unique<TMountedDisk>(TDiskKind::Fat, DiskMegabytes);
+        if (NearlyFullFat->Unavailable().empty() && !FillNearly(NearlyFullFat->Path()))
             QFAIL("cannot fill the FAT disk to less than 4 MiB free");
     }
-    void cleanupTestCase() { Disks.clear(); }
+    void cleanupTestCase() { NearlyFullFat.reset(); }
 
     void faultEndsTheTransferAsItShould_data() {
         QTest::addColumn<Fault>("fault");
@@ -202,10 +188,9 @@ private slots:
 
         std::vector<std::string> command = {"timeout", "-k",  "5",  "20",
                                             "strace",  "-qq", "-o", "/dev/null"};
-        const int writesBefore = WritesBeforeTheTransfer();
         for (const std::string &argument : fault.Injection)
             command.push_back(argument == SourceMark ? source
-                                                     : AtTransfersWrites(argument, writesBefore));
+                                                     : AtTransfersWrites(argument, WritesBefore));
         for (const std::string &argument :
              {std::string(SHELL_TRANSFER), fault.Verb, source, target})
             command.push_back(argument);

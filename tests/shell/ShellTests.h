@@ -1,6 +1,6 @@
 #pragma once
-// What the tests that run shell-transfer as a child share: its files' content,
-// the child's run and whether strace can inject faults into it.
+// What the shell's tests share: their files' content and state, a child's
+// run and whether strace can inject faults into it.
 #include <QString>
 #include <fcntl.h>
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -15,11 +16,36 @@
 extern char **environ;
 
 // Bytes that differ from one seed to another and from one offset to the next.
-inline std::string Content(size_t size, unsigned seed) {
+inline std::string Content(size_t size, unsigned seed = 0) {
     std::string content(size, '\0');
     for (size_t i = 0; i < size; ++i)
         content[i] = static_cast<char>(((i + seed) * 2654435761u) >> 13);
     return content;
+}
+
+// A regular file's content, mode and modification time; a missing file, or
+// what is not a regular file, has none.
+struct FileState {
+    bool Exists = false;
+    std::string Content;
+    mode_t Mode = 0;
+    struct timespec ModificationTime = {};
+    bool operator==(const FileState &other) const {
+        return Exists == other.Exists && Content == other.Content && Mode == other.Mode &&
+               ModificationTime.tv_sec == other.ModificationTime.tv_sec &&
+               ModificationTime.tv_nsec == other.ModificationTime.tv_nsec;
+    }
+};
+
+// The regular file under that name, not followed through a link.
+inline FileState StateOf(const std::string &name) {
+    FileState state;
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return state;
+    std::ostringstream content;
+    content << std::ifstream(name, std::ios::binary).rdbuf();
+    return {true, content.str(), status.st_mode & 07777, status.st_mtim};
 }
 
 inline std::optional<std::string> Read(const std::string &name) {
