@@ -6,6 +6,7 @@
 #include "rtl/Text.h"
 #include "shell/DiskCalls.h"
 #include "shell/EngineFiles.h"
+#include "shell/FileDetails.h"
 #include "shell/FileIdentity.h"
 
 #include <cerrno>
@@ -104,7 +105,7 @@ public:
             return;
         if (lstat(FSource.Name.c_str(), &FSourceEntry) != 0)
             Fail(FSource, errno);
-        const bool movesLink = FKind == TTransferKind::Move && S_ISLNK(FSourceEntry.st_mode);
+        const bool movesLink = MovesLink();
         // The file behind the name; a link that moves may point nowhere.
         struct stat source = FSourceEntry;
         if (S_ISLNK(FSourceEntry.st_mode)) {
@@ -143,6 +144,9 @@ public:
 
 private:
     enum class TTarget { Free, Replaced, SecondName };
+
+    // A move takes a symbolic link itself; a copy takes the file it points to.
+    bool MovesLink() const { return FKind == TTransferKind::Move && S_ISLNK(FSourceEntry.st_mode); }
 
     const char *Verb() const { return FKind == TTransferKind::Copy ? "copiar" : "mover"; }
 
@@ -223,8 +227,10 @@ private:
             Fail(FTarget, EISDIR);
         Ask("Confirmar substituição de arquivo"_ansi,
             Format("Esta pasta já contém um arquivo chamado '%s'.\n\n"
-                   "Deseja substituir o arquivo existente\n%s\n\npor este?\n%s"_ansi.c_str(),
-                   FileNameOf(FTarget.Ansi).c_str(), FTarget.Ansi.c_str(), FSource.Ansi.c_str()));
+                   "Deseja substituir o arquivo existente\n%s%s\n\npor este?\n%s%s"_ansi.c_str(),
+                   FileNameOf(FTarget.Ansi).c_str(), FTarget.Ansi.c_str(),
+                   FileDetails(target).c_str(), FSource.Ansi.c_str(),
+                   FileDetails(MovesLink() ? FSourceEntry : source).c_str()));
         FReplace = true;
         return TTarget::Replaced;
     }

@@ -3,6 +3,7 @@
 // share mounted by sshfs.
 #include "rtl/Termination.h"
 #include "rtl/Text.h"
+#include "shell/FileDetails.h"
 #include "shell/FileTransfer.h"
 #include "shell/ShellAPI.h"
 #include "tests/common/MountedDisk.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <limits>
 #include <linux/fs.h>
 #include <map>
 #include <memory>
@@ -1213,6 +1215,69 @@ private slots:
         QVERIFY(StateOf(sandbox.SourcePath()) == sourceBefore);
         QVERIFY(StateOf(AnsiToFileName(target)) == targetBefore);
         QCOMPARE(Tree(sandbox.DestinationPath()), destinationBefore);
+    }
+
+    // The question before a replace names each file with its size and its
+    // time, as the shell writes them.
+    void fileSizesAreWrittenAsTheShellWritesThem_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << "0 bytes";
+        QTest::newRow("below a kilobyte") << qint64(1023) << "1023 bytes";
+        QTest::newRow("a kilobyte") << qint64(1024) << "1,00 KB";
+        QTest::newRow("cut, not rounded") << qint64(1340) << "1,30 KB";
+        QTest::newRow("two digits") << qint64(23506) << "22,9 KB";
+        QTest::newRow("three digits") << qint64(1023999) << "999 KB";
+        QTest::newRow("a thousand kilobytes") << qint64(1024000) << "0,97 MB";
+        QTest::newRow("a byte short of a megabyte") << qint64(1048575) << "0,99 MB";
+        QTest::newRow("a megabyte") << qint64(1048576) << "1,00 MB";
+        QTest::newRow("a megabyte and a half") << qint64(1572864) << "1,50 MB";
+        QTest::newRow("ten megabytes") << qint64(10485760) << "10,0 MB";
+        QTest::newRow("a gigabyte") << qint64(1073741824) << "1,00 GB";
+        QTest::newRow("the largest size") << std::numeric_limits<qint64>::max() << "7,99 EB";
+    }
+    void fileSizesAreWrittenAsTheShellWritesThem() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(FileSizeText(bytes)), text);
+    }
+
+    void replaceQuestionShowsTheSizeAndTimeOfBothFiles() {
+        const QByteArray zone = qgetenv("TZ");
+        const std::shared_ptr<void> restoreZone(nullptr, [&](void *) {
+            qputenv("TZ", zone);
+            tzset();
+        });
+        qputenv("TZ", "UTC");
+        tzset();
+        Sandbox sandbox(Disk::Local, false, 3);
+        const std::string target = sandbox.DestinationPath() + "/Vinheta.mp3";
+        WriteFile(target, Content(1572864, 1));
+        const struct timespec today[2] = {{1797589860, 0}, {1797589860, 0}}; // 18/12/2026 10:31
+        utimensat(AT_FDCWD, target.c_str(), today, 0);
+        const FileState before = StateOf(target);
+
+        TScriptedPresenter presenter;
+        presenter.Answers = {"Não"_ansi};
+        QCOMPARE(Run(FO_COPY, sandbox.SourcePath(), target, presenter).Result, 1223);
+
+        QCOMPARE(presenter.Boxes.size(), size_t(1));
+        QCOMPARE(
+            AnsiToQString(presenter.Boxes[0].Text),
+            QString("Esta pasta já contém um arquivo chamado 'Vinheta.mp3'.\n\n"
+                    "Deseja substituir o arquivo existente\n%1\n1,50 MB\n"
+                    "modificado em: 18/12/2026 10:31\n\n"
+                    "por este?\n%2\n3 bytes\nmodificado em: 03/02/2001 04:05")
+                .arg(QString::fromStdString(target), QString::fromStdString(sandbox.SourcePath())));
+        QVERIFY(StateOf(target) == before);
+    }
+
+    // A time that cannot be told leaves its line out.
+    void anUnknownTimeLeavesItsLineOut() {
+        struct stat status = {};
+        status.st_size = 3;
+        status.st_mtim.tv_sec = std::numeric_limits<time_t>::max();
+        QCOMPARE(FileDetails(status), std::string("\n3 bytes"));
     }
 
     // Every error a transfer can meet is told in Portuguese; the system's own
