@@ -151,13 +151,18 @@ void BenchOtherNames(const std::string &work, int n, int rounds) {
     RenameAll(bench.Sources, upper);
     struct stat status;
     int reads = 0;
+    // The click, and the most folder reads of any round in reads.
+    const auto click = [&] {
+        int paints;
+        FolderReads = 0;
+        const double time = bench.ConvertAll(paints);
+        reads = std::max(reads, FolderReads);
+        return time;
+    };
     const TMedians moved = Alternate(
         rounds,
         [&] {
-            int paints;
-            FolderReads = 0;
-            const double time = bench.ConvertAll(paints);
-            reads = std::max(reads, FolderReads);
+            const double time = click();
             RenameAll(bench.Targets, upper);
             return time;
         },
@@ -178,14 +183,7 @@ void BenchOtherNames(const std::string &work, int n, int rounds) {
     RenameAll(upper, other);
     reads = 0;
     const TMedians missing = Alternate(
-        rounds,
-        [&] {
-            int paints;
-            FolderReads = 0;
-            const double time = bench.ConvertAll(paints);
-            reads = std::max(reads, FolderReads);
-            return time;
-        },
+        rounds, click,
         [&] {
             return Seconds([&] {
                 ReadFolder(bench.Origem);
