@@ -96,7 +96,7 @@ bool Homonymous(const TSourceFile &Fonte) {
     return true;
 }
 
-// Both folder texts are given (blanks count), and the origin's names a
+// Both folder texts are given (blanks count), and the origin's text names a
 // folder whose files can be looked up; otherwise the box that says what is
 // wrong. The commands word the destination's apart.
 bool FoldersChecked(TLMDBrowseEdit *Origem, TLMDBrowseEdit *Destino,
