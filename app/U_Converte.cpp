@@ -89,9 +89,12 @@ bool Homonymous(const TSourceFile &Fonte) {
     if (Fonte.Homonyms.empty())
         return false;
     std::string Nomes;
-    for (size_t i = 0; i < Fonte.Homonyms.size(); ++i)
-        Nomes += Joined({i == 0 ? "" : i + 1 < Fonte.Homonyms.size() ? ", " : " e ", "\"",
-                         Fonte.Homonyms[i], "\""});
+    const size_t Ultimo = Fonte.Homonyms.size() - 1;
+    for (size_t i = 0; i <= Ultimo; ++i) {
+        if (i > 0)
+            Nomes += i < Ultimo ? ", " : " e ";
+        Nomes += Joined({"\"", Fonte.Homonyms[i], "\""});
+    }
     ShowMessage("Há mais de um arquivo da vinheta na Origem: "_ansi + Nomes + "!");
     return true;
 }

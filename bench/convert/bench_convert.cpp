@@ -182,15 +182,13 @@ void BenchOtherNames(const std::string &work, int n, int rounds) {
     PrintRow("folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");
     RenameAll(upper, other);
     reads = 0;
-    const TMedians missing = Alternate(
-        rounds, click,
-        [&] {
-            return Seconds([&] {
-                ReadFolder(bench.Origem);
-                for (const std::string &source : bench.Sources)
-                    Check(stat(source.c_str(), &status) != 0, "stat");
-            });
+    const TMedians missing = Alternate(rounds, click, [&] {
+        return Seconds([&] {
+            ReadFolder(bench.Origem);
+            for (const std::string &source : bench.Sources)
+                Check(stat(source.c_str(), &status) != 0, "stat");
         });
+    });
     PrintTimes("Converter Tudo, every file missing from a folder of n others", n, missing.Ours,
                "(one folder read + failed stat loop)", missing.Baseline, "—");
     PrintRow("folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");

@@ -139,7 +139,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
         CloseOnTermination();
         return true;
     }
-    // A close comes wrapped in a close of the window system's window.
+    // Closes are not counted: a window's close comes inside the close of its
+    // window-system window.
     const bool counted = event->type() != QEvent::Close;
     FHandling += counted;
     const auto handled = qScopeGuard([&] { FHandling -= counted; });

@@ -57,7 +57,6 @@ private:
     std::vector<TForm *> FForms;
     TForm *FMainForm = nullptr;
     int FHandling = 0; // events other than closes under way, nested
-
 };
 
 extern TApplication *Application;

@@ -49,7 +49,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (!dynamic_cast<QInputEvent *>(event))
+        // A box of the transfer (an error, a question) is modal: Qt keeps
+        // the input for it.
+        if (!dynamic_cast<QInputEvent *>(event) || QApplication::activeModalWidget())
             return false;
         QWindow *window = qobject_cast<QWindow *>(watched);
         if (watched->isWidgetType())

@@ -184,8 +184,8 @@ private slots:
         QCOMPARE(r.CurrentGridRow(), 1);
         QCOMPARE(r.Files(r.Origem).size(), 3);
         QVERIFY(r.Files(r.Destino).isEmpty());
-        QVERIFY(QFile::setPermissions(r.Path("fechada"), QFile::ExeOwner | QFile::ReadOwner |
-                                                             QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(r.Path("fechada"),
+                                      QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner));
     }
 
     // Data from Windows: a row whose extension is "MP3" finds "00000001.mp3".
@@ -194,7 +194,8 @@ private slots:
         QTest::addColumn<bool>("all");
         QTest::addColumn<bool>("copy");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("Converter Tudo") << true << false << "1 arquivos não puderam ser convertidos!";
+        QTest::newRow("Converter Tudo")
+            << true << false << "1 arquivos não puderam ser convertidos!";
         QTest::newRow("Converter selecionada, copy") << false << true << CopyFailed;
         QTest::newRow("Converter selecionada, move") << false << false << MoveFailed;
     }
@@ -212,9 +213,8 @@ private slots:
                  (QStringList{"Há mais de um arquivo da vinheta na Origem: \"00000001.Mp3\" e "
                               "\"00000001.mP3\"!",
                               failure}));
-        QCOMPARE(r.Files(r.Origem),
-                 (QStringList{"00000001.Mp3", "00000001.mP3"} +
-                  (all ? QStringList{} : QStringList{"00000002.Mp3"})));
+        QCOMPARE(r.Files(r.Origem), (QStringList{"00000001.Mp3", "00000001.mP3"} +
+                                     (all ? QStringList{} : QStringList{"00000002.Mp3"})));
         QCOMPARE(r.Files(r.Destino), all ? QStringList{"Vinheta 2.mp3"} : QStringList{});
         QCOMPARE(r.Window->Progresso->Progress(), all ? 2 : 100);
     }

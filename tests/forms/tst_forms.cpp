@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <csignal>
 
 // A control and a non-visual component with a property of every kind the
@@ -380,6 +381,18 @@ end)");
             if (shown->isVisible() && qobject_cast<QProgressDialog *>(shown))
                 progress = static_cast<QProgressDialog *>(shown);
         QVERIFY(progress);
+        // A box of the transfer takes its keys: Enter presses its default
+        // button (a box left open is closed after a while: its escape button).
+        TBox box;
+        box.Buttons = {"Sim", "Não"_ansi};
+        box.DefaultButton = 1;
+        QTimer::singleShot(
+            0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+        QTimer leftOpen;
+        leftOpen.setSingleShot(true);
+        connect(&leftOpen, &QTimer::timeout, [] { QApplication::activeModalWidget()->close(); });
+        leftOpen.start(5000);
+        QCOMPARE(presenter->ShowBox(box), 1);
         QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
         QVERIFY(!presenter->UpdateProgress(1, 2));
         presenter->HideProgress();

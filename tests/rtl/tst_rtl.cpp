@@ -73,10 +73,10 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::newRow("exact") << QByteArray("1.mp3") << QStringList{"1.mp3"};
         QTest::newRow("upper") << QByteArray("1.MP3") << QStringList{"1.mp3"};
-        QTest::newRow("accented capitals") << QByteArray("\xC1UDIO \xC7\xC3O.mp3")
-                                           << QStringList{"\u00E1udio \u00E7\u00E3o.mp3"};
-        QTest::newRow("\u0160 \u0152 \u017D \u0178") << QByteArray("\x8A\x8C\x8E\x9F.mp3")
-                                           << QStringList{"\u0161\u0153\u017E\u00FF.mp3"};
+        QTest::newRow("accented capitals")
+            << QByteArray("\xC1UDIO \xC7\xC3O.mp3") << QStringList{"\u00E1udio \u00E7\u00E3o.mp3"};
+        QTest::newRow("\u0160 \u0152 \u017D \u0178")
+            << QByteArray("\x8A\x8C\x8E\x9F.mp3") << QStringList{"\u0161\u0153\u017E\u00FF.mp3"};
         QTest::newRow("\u00D7 is no letter") << QByteArray("\xD7.mp3") << QStringList{};
         QTest::newRow("two spellings") << QByteArray("2.MP3") << QStringList{"2.Mp3", "2.mP3"};
         QTest::newRow("a folder is no file") << QByteArray("PASTA.MP3") << QStringList{};
@@ -88,9 +88,9 @@ private slots:
         QFETCH(QStringList, files);
         TTemporaryFolder dir;
         const std::string base = dir.path().toStdString();
-        for (const char *file : {"1.mp3", "\xC3\xA1udio \xC3\xA7\xC3\xA3o.mp3",
-                                 "\xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF.mp3", "\xC3\xB7.mp3",
-                                 "2.Mp3", "2.mP3"})
+        for (const char *file :
+             {"1.mp3", "\xC3\xA1udio \xC3\xA7\xC3\xA3o.mp3", "\xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF.mp3",
+              "\xC3\xB7.mp3", "2.Mp3", "2.mP3"})
             std::ofstream(base + "/" + file) << "x";
         QVERIFY(mkdir((base + "/pasta.mp3").c_str(), 0755) == 0);
         QVERIFY(symlink("1.mp3", (base + "/link.mp3").c_str()) == 0);
