@@ -3,12 +3,15 @@
 #include "forms/Application.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Termination.h"
 #include "rtl/Text.h"
 #include "shell/ShellAPI.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 TFrm_Converter *Frm_Converter = nullptr;
 
@@ -41,34 +44,82 @@ std::string SourcePath(const std::string &Origem, const std::string &Dispositivo
     return Joined({Origem, PathDelim, Dispositivo, ".", Extensao});
 }
 
-// Where the vignette's numbered file lies.
-std::string SourcePath(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
-                       TIBStringField *Extensao) {
-    return SourcePath(Origem->Path(), Dispositivo->AsString(), Extensao->AsString());
-}
+// The row's numbered file, found as Windows finds it: under its exact name,
+// else under the one name of the origin folder that equals it but for letter
+// case. A spot code or an extension holding a folder separator would name a
+// file outside the origin folder: such a file counts as missing.
+struct TSourceFile {
+    bool Exists = false;
+    std::string Path; // as the folder spells it
+    std::vector<std::string> Homonyms; // two or more names of the folder: none is taken
+};
 
-// The numbered file exists. A spot code or an extension holding a folder
-// separator would name a file outside the origin folder: such a file counts
-// as missing.
-bool SourceFileExists(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
-                      TIBStringField *Extensao) {
-    const std::string Caminho = Origem->Path(), Codigo = Dispositivo->AsString(),
-                      Ext = Extensao->AsString();
-    if (Codigo.find(PathDelim) != std::string::npos || Ext.find(PathDelim) != std::string::npos)
+// The origin folder is read once per command, at the first row whose file is
+// not under its exact name.
+class TSourceFiles {
+public:
+    TSourceFile Find(TLMDBrowseEdit *Origem, TIBStringField *Dispositivo,
+                     TIBStringField *Extensao) {
+        const std::string Caminho = Origem->Path(), Codigo = Dispositivo->AsString(),
+                          Ext = Extensao->AsString();
+        if (Codigo.find(PathDelim) != std::string::npos || Ext.find(PathDelim) != std::string::npos)
+            return {};
+        const std::string Exato = SourcePath(Caminho, Codigo, Ext);
+        if (FileExists(Exato))
+            return {true, Exato, {}};
+        const std::string Nome = Joined({Codigo, ".", Ext});
+        if (Nome.find_first_of("*?") != std::string::npos) // names no file
+            return {};
+        if (!FNomes || FNomes->Folder() != Caminho)
+            FNomes.emplace(Caminho);
+        std::vector<std::string> Arquivos = FNomes->FilesNamed(Nome);
+        if (Arquivos.empty())
+            return {};
+        if (Arquivos.size() == 1)
+            return {true, Joined({Caminho, PathDelim, Arquivos.front()}), {}};
+        return {true, {}, std::move(Arquivos)};
+    }
+
+private:
+    std::optional<TFolderNames> FNomes;
+};
+
+// Two or more files answer for the row: the box names them, and the row fails.
+bool Homonymous(const TSourceFile &Fonte) {
+    if (Fonte.Homonyms.empty())
         return false;
-    return FileExists(SourcePath(Caminho, Codigo, Ext));
+    std::string Nomes;
+    const size_t Ultimo = Fonte.Homonyms.size() - 1;
+    for (size_t i = 0; i <= Ultimo; ++i) {
+        if (i > 0)
+            Nomes += i < Ultimo ? ", " : " e ";
+        Nomes += Joined({"\"", Fonte.Homonyms[i], "\""});
+    }
+    ShowMessage("Há mais de um arquivo da vinheta na Origem: "_ansi + Nomes + "!");
+    return true;
 }
 
-// Both folder texts are given (blanks count); otherwise the box that says
-// which is missing. The commands word the destination's apart.
-bool FoldersGiven(TLMDBrowseEdit *Origem, TLMDBrowseEdit *Destino,
-                  const std::string &DestinoMissing) {
+// Both folder texts are given (blanks count), and the origin's text names a
+// folder whose files can be looked up; otherwise the box that says what is
+// wrong. The commands word the destination's apart.
+bool FoldersChecked(TLMDBrowseEdit *Origem, TLMDBrowseEdit *Destino,
+                    const std::string &DestinoMissing) {
     if (Origem->Path().empty()) {
         ShowMessage("É necessário informar a Origem das vinhetas!"_ansi);
         return false;
     }
     if (Destino->Path().empty()) {
         ShowMessage(DestinoMissing);
+        return false;
+    }
+    // Without its folder every row would count as missing, and as converted.
+    const std::string Pasta = Origem->Path();
+    if (!DirectoryExists(Pasta)) {
+        ShowMessage("A pasta de Origem \""_ansi + Pasta + "\" não existe!"_ansi);
+        return false;
+    }
+    if (!DirectorySearchable(Pasta)) {
+        ShowMessage("Não é possível ler a pasta de Origem \""_ansi + Pasta + "\"!");
         return false;
     }
     return true;
@@ -98,29 +149,33 @@ void TFrm_Converter::FormCreate(QObject *) {
 void TFrm_Converter::DB_VarcelAfterConnect(QObject *) { Q_Vinhetas->Open(); }
 
 void TFrm_Converter::SbAllClick(QObject *) {
-    if (!FoldersGiven(EdOrigem, EdDestino, "É necessário informar o Destino das vinhetas!"_ansi))
+    if (!FoldersChecked(EdOrigem, EdDestino, "É necessário informar o Destino das vinhetas!"_ansi))
         return;
     Progresso->SetProgress(0);
     int Falhas = 0;
     int Contador = 0;
+    TSourceFiles Fontes;
     Q_Vinhetas->FetchAll();
     Q_Vinhetas->First();
     Progresso->SetMaxValue(Q_Vinhetas->RecordCount());
     while (!Q_Vinhetas->Eof()) {
-        if (SourceFileExists(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO)) {
+        const TSourceFile Fonte =
+            Fontes.Find(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
+        if (Fonte.Exists) {
             const std::string NomeDestino = RemoveInvalidChars(
                 Joined({Q_VinhetasVIN_NOME->AsString(), ".", Q_VinhetasVIN_EXTENSAO->AsString()}));
             const std::string Verbo = CbConservar->GetChecked() ? "COPIAR" : "MOVER";
             try {
                 const std::string Destino = Joined({EdDestino->Path(), PathDelim, NomeDestino});
-                const std::string Origem =
-                    SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
-                if (!ShellFileOperation(Verbo, Origem, Destino))
+                if (Homonymous(Fonte) || !ShellFileOperation(Verbo, Fonte.Path, Destino))
                     ++Falhas;
             } catch (...) {
                 ++Falhas;
             }
         }
+        // The program is to end: the rows left wait for another run, no summary.
+        if (TerminationRequested())
+            return;
         Progresso->SetProgress(Progresso->Progress() + 1);
         Q_Vinhetas->Next();
         ++Contador;
@@ -132,10 +187,17 @@ void TFrm_Converter::SbAllClick(QObject *) {
 }
 
 void TFrm_Converter::SbSelecionadaClick(QObject *) {
-    if (!FoldersGiven(EdOrigem, EdDestino, "É necessário informar o Destino das Vinhetas!"_ansi))
+    if (!FoldersChecked(EdOrigem, EdDestino, "É necessário informar o Destino das Vinhetas!"_ansi))
         return;
+    // A closed or empty list has no row whose file could be looked for.
+    if (Q_Vinhetas->CurrentRow() < 0) {
+        ShowMessage("Nenhuma vinheta selecionada!");
+        return;
+    }
     Progresso->SetProgress(0);
-    if (!SourceFileExists(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO)) {
+    const TSourceFile Fonte =
+        TSourceFiles().Find(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
+    if (!Fonte.Exists) {
         ShowMessage("Vinheta convertida com sucesso!"_ansi);
         return;
     }
@@ -145,9 +207,8 @@ void TFrm_Converter::SbSelecionadaClick(QObject *) {
     bool Convertida;
     try {
         const std::string Destino = Joined({EdDestino->Path(), PathDelim, NomeDestino});
-        const std::string Origem =
-            SourcePath(EdOrigem, Q_VinhetasVIN_DISPOSITIVO, Q_VinhetasVIN_EXTENSAO);
-        Convertida = ShellFileOperation(Copiar ? "COPIAR" : "MOVER", Origem, Destino);
+        Convertida = !Homonymous(Fonte) &&
+                     ShellFileOperation(Copiar ? "COPIAR" : "MOVER", Fonte.Path, Destino);
     } catch (...) {
         Convertida = false;
     }

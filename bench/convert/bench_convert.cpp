@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QEvent>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
@@ -16,6 +18,15 @@
 #include <unistd.h>
 
 extern char **environ;
+
+// The program's folder reads: its own code is linked in, and this is the
+// opendir it calls.
+static int FolderReads = 0;
+extern "C" DIR *opendir(const char *name) {
+    static const auto next = reinterpret_cast<DIR *(*)(const char *)>(dlsym(RTLD_NEXT, "opendir"));
+    ++FolderReads;
+    return next(name);
+}
 
 namespace {
 constexpr int CopyRounds = 5;
@@ -118,6 +129,72 @@ void BenchMove(const std::string &work, int n, int rounds) {
              "≤ 1");
 }
 
+// One read of a whole folder, as the lookup by letter case makes it.
+void ReadFolder(const std::string &folder) {
+    DIR *entries = opendir(folder.c_str());
+    Check(entries != nullptr, "opening the folder");
+    while (readdir(entries)) {
+    }
+    closedir(entries);
+}
+
+// The numbered files of the rows under another letter case (".MP3" where the
+// rows say "mp3"), or under other names: the folder is read once per run,
+// not once per row (that would cost n whole reads of n names).
+void BenchOtherNames(const std::string &work, int n, int rounds) {
+    TBench bench(work, "names", n, 64);
+    std::vector<std::string> upper, other;
+    for (const std::string &source : bench.Sources) {
+        upper.push_back(source.substr(0, source.size() - 3) + "MP3");
+        other.push_back(source + ".old");
+    }
+    RenameAll(bench.Sources, upper);
+    struct stat status;
+    int reads = 0;
+    // The click, and the most folder reads of any round in reads.
+    const auto click = [&] {
+        int paints;
+        FolderReads = 0;
+        const double time = bench.ConvertAll(paints);
+        reads = std::max(reads, FolderReads);
+        return time;
+    };
+    const TMedians moved = Alternate(
+        rounds,
+        [&] {
+            const double time = click();
+            RenameAll(bench.Targets, upper);
+            return time;
+        },
+        [&] {
+            const double time = Seconds([&] {
+                ReadFolder(bench.Origem);
+                for (size_t i = 0; i < upper.size(); ++i)
+                    Check(stat(bench.Sources[i].c_str(), &status) != 0 &&
+                              rename(upper[i].c_str(), bench.Targets[i].c_str()) == 0,
+                          "stat and rename");
+            });
+            RenameAll(bench.Targets, upper);
+            return time;
+        });
+    PrintTimes("Converter Tudo, move, names in another letter case", n, moved.Ours,
+               "(one folder read + failed stat + rename loop)", moved.Baseline, "—");
+    PrintRow("folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");
+    RenameAll(upper, other);
+    reads = 0;
+    const TMedians missing = Alternate(rounds, click, [&] {
+        return Seconds([&] {
+            ReadFolder(bench.Origem);
+            for (const std::string &source : bench.Sources)
+                Check(stat(source.c_str(), &status) != 0, "stat");
+        });
+    });
+    PrintTimes("Converter Tudo, every file missing from a folder of n others", n, missing.Ours,
+               "(one folder read + failed stat loop)", missing.Baseline, "—");
+    PrintRow("folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");
+    RenameAll(other, bench.Sources);
+}
+
 void RemoveAll(const std::vector<std::string> &files) {
     for (const std::string &file : files)
         unlink(file.c_str());
@@ -184,6 +261,7 @@ int main(int argc, char **argv) {
     // The larger run is quieter and takes long.
     BenchMove(work, 10000, 9);
     BenchMove(work, 100000, 5);
+    BenchOtherNames(work, 10000, 9);
     BenchCopy(work, "Converter Tudo, copy 4 MB files", CopyFiles);
     BenchCopyOntoNtfs(work);
     return 0;

@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <cxxabi.h>
@@ -100,7 +101,7 @@ void TApplication::InitializeForm(TForm *form) {
 }
 
 void TApplication::Run() {
-    if (TerminationSignal())
+    if (TerminationRequested())
         return;
     if (FMainForm)
         FMainForm->show();
@@ -125,10 +126,24 @@ void TApplication::ShowException(const std::exception &E) {
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
-    if (event->type() == QEvent::Show && TerminationSignal() && receiver->isWidgetType() &&
+    if (event->type() == QEvent::Show && TerminationRequested() && receiver->isWidgetType() &&
         static_cast<QWidget *>(receiver)->isWindow())
         QMetaObject::invokeMethod(static_cast<QWidget *>(receiver), &QWidget::close,
                                   Qt::QueuedConnection);
+    // The main window closed within the handling of another event, that is
+    // while a command runs (its transfer's progress shows): the command ends
+    // as at a termination signal, then the window closes.
+    if (event->type() == QEvent::Close && receiver == FMainForm && FHandling > 0 &&
+        !TerminationRequested()) {
+        RequestTerminationByClose();
+        CloseOnTermination();
+        return true;
+    }
+    // Closes are not counted: a window's close comes inside the close of its
+    // window-system window.
+    const bool counted = event->type() != QEvent::Close;
+    FHandling += counted;
+    const auto handled = qScopeGuard([&] { FHandling -= counted; });
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &) {

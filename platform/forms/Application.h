@@ -45,7 +45,7 @@ public:
     void ShowException(const std::exception &E);
 
     // Errors that escape an event handler go to the error box; the loop goes
-    // on. After a termination signal every window that shows is closed.
+    // on. After a termination request every window that shows is closed.
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
@@ -56,6 +56,7 @@ private:
     std::unique_ptr<TPresenter> FPresenter;
     std::vector<TForm *> FForms;
     TForm *FMainForm = nullptr;
+    int FHandling = 0; // events other than closes under way, nested
 };
 
 extern TApplication *Application;

@@ -2,9 +2,13 @@
 
 #include "rtl/Text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Exception::Exception(std::string message)
     : FMessage(std::move(message)), FAddress(__builtin_return_address(0)) {}
@@ -58,4 +62,33 @@ bool FileExists(const std::string &fileName) {
         return false;
     struct stat info;
     return ::stat(AnsiToFileName(fileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const std::string &directory) {
+    struct stat info;
+    return ::stat(AnsiToFileName(directory).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool DirectorySearchable(const std::string &directory) {
+    return DirectoryExists(directory) && ::access(AnsiToFileName(directory).c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> TFolderNames::FilesNamed(std::string_view name) {
+    if (!FNames) {
+        FNames.emplace();
+        const std::unique_ptr<DIR, int (*)(DIR *)> folder(
+            ::opendir(AnsiToFileName(FFolder).c_str()), ::closedir);
+        while (const dirent *entry = folder ? ::readdir(folder.get()) : nullptr) {
+            const std::string entryName = FileNameToAnsi(entry->d_name);
+            if (entryName != "." && entryName != "..")
+                FNames->emplace(AnsiLowerCase(entryName), entryName);
+        }
+    }
+    std::vector<std::string> files;
+    const auto [first, last] = FNames->equal_range(AnsiLowerCase(name));
+    for (auto it = first; it != last; ++it)
+        if (FileExists(FFolder + "/" + it->second))
+            files.push_back(it->second);
+    std::sort(files.begin(), files.end());
+    return files;
 }

@@ -2,6 +2,7 @@
 
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 namespace {
+// The signal's number, ClosedWindow, or 0 while nothing asked.
+constexpr int ClosedWindow = -1;
 std::atomic<int> Requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
@@ -41,7 +44,13 @@ void InstallHandlers() {
 
 void RequestTermination(int signal) noexcept { Requested.store(signal, std::memory_order_relaxed); }
 
-int TerminationSignal() noexcept { return Requested.load(std::memory_order_relaxed); }
+void RequestTerminationByClose() noexcept {
+    Requested.store(ClosedWindow, std::memory_order_relaxed);
+}
+
+bool TerminationRequested() noexcept { return Requested.load(std::memory_order_relaxed) != 0; }
+
+int TerminationSignal() noexcept { return std::max(Requested.load(std::memory_order_relaxed), 0); }
 
 int TerminationExitCode() noexcept {
     const int signal = TerminationSignal();

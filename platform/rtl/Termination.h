@@ -1,8 +1,12 @@
 #pragma once
-// A request to end the program, made by a signal (SIGTERM, SIGINT, SIGHUP).
-// Setting it is async-signal-safe; whatever runs long (a file transfer)
+// A request to end the program, made by a signal (SIGTERM, SIGINT, SIGHUP)
+// or by closing the main window while a command runs. Setting it is
+// async-signal-safe; whatever runs long (a file transfer, a command's walk)
 // looks at it and stops, the application closes its window.
 void RequestTermination(int signal) noexcept;
+// The main window was closed while a command ran: the same end, exit code 0.
+void RequestTerminationByClose() noexcept;
+bool TerminationRequested() noexcept;
 // The signal that asked the program to end, or 0.
 int TerminationSignal() noexcept;
 // The exit code: 128 and the number of that signal, as a shell reports such

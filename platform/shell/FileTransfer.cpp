@@ -166,9 +166,9 @@ private:
                     reason.c_str()));
     }
 
-    // SIGTERM, SIGINT or SIGHUP asked the program to end: the transfer stops as if cancelled.
+    // A signal or the closed window asked the program to end: the transfer stops as if cancelled.
     void RequireNoTermination() {
-        if (TerminationSignal() != 0)
+        if (TerminationRequested())
             throw TStop{TTransferOutcome::Aborted};
     }
 

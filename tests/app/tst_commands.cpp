@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTableView>
 #include <set>
+#include <unistd.h>
 
 namespace {
 const char *const Success = "Vinheta convertida com sucesso!";
@@ -27,8 +28,6 @@ QString SourceName(const Vinheta &row) {
 QString TargetName(const Vinheta &row) {
     return row.Nome.value_or("") + "." + row.Extensao.value_or("");
 }
-
-std::string Ansi(const char *utf8) { return QStringToAnsi(QString::fromUtf8(utf8)); }
 
 // The index of the button of that caption, to answer a box with.
 std::optional<int> Press(const TBox &box, const char *caption) {
@@ -117,12 +116,107 @@ private slots:
                  std::string("Q_Vinhetas: Cannot perform this operation on a closed dataset."));
         QCOMPARE(error.Icon, TBoxIcon::Stop);
         QCOMPARE(f.Window->Progresso->Progress(), 0);
-        // The selected-row command reads empty values and finds no file.
+        QVERIFY(f.Window->isVisible());
+    }
+
+    void noVignetteSelected_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("no connection") << false;
+        QTest::newRow("no rows") << true;
+    }
+    void noVignetteSelected() {
+        QFETCH(bool, connected);
+        TConverterFixture f;
+        f.MakeFolder(f.Path("origem"));
+        if (connected)
+            f.OpenWindowOn({});
+        else {
+            f.WriteConfiguration(f.Path("missing.gdb").toUtf8());
+            f.OpenWindow();
+            f.Presenter->Boxes.clear(); // the connection's message
+        }
+        f.Type(f.Window->EdOrigem, f.Path("origem"));
+        f.Type(f.Window->EdDestino, f.Path("destino"));
         f.Window->Progresso->SetProgress(30);
         f.Click(f.Window->SbSelecionada);
-        QCOMPARE(f.Presenter->Boxes.back().Text, Ansi(Success));
-        QCOMPARE(f.Window->Progresso->Progress(), 0);
-        QVERIFY(f.Window->isVisible());
+        QCOMPARE(f.Presenter->Texts(), std::vector<std::string>{"Nenhuma vinheta selecionada!"});
+        QCOMPARE(f.Window->Progresso->Progress(), 30);
+    }
+
+    // A typo, a blank, "~" (not the home folder: the text is taken as it
+    // stands), a file: no row is visited, nothing moves, the gauge stays.
+    void anOriginThatNamesNoFolderStopsBothCommands_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("origem"); // under the fixture's folder
+        QTest::addColumn<QString>("message");
+        for (const bool all : {true, false}) {
+            const char *command = all ? "Converter Tudo" : "Converter selecionada";
+            auto row = [&](const char *name, const QString &origem, const char *message) {
+                QTest::addRow("%s, %s", name, command) << all << origem << QString(message);
+            };
+            row("a typo", "origme", "A pasta de Origem \"%1\" não existe!");
+            row("a trailing blank", "origem ", "A pasta de Origem \"%1\" não existe!");
+            row("the home folder", "~/origem", "A pasta de Origem \"%1\" não existe!");
+            row("a file", "origem/00000001.mp3", "A pasta de Origem \"%1\" não existe!");
+            if (geteuid() != 0) // root may search any folder
+                row("a folder that cannot be searched", "fechada",
+                    "Não é possível ler a pasta de Origem \"%1\"!");
+        }
+    }
+    void anOriginThatNamesNoFolderStopsBothCommands() {
+        QFETCH(bool, all);
+        QFETCH(QString, origem);
+        QFETCH(QString, message);
+        Run r(Numbered(3));
+        r.MakeFolder(r.Path("fechada"));
+        QVERIFY(QFile::setPermissions(r.Path("fechada"), QFile::ReadOwner));
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", r.Root().toUtf8()); // where "origem" is
+        r.ClickRow(1);
+        r.Window->Progresso->SetProgress(40);
+        const QString typed = origem.startsWith('~') ? origem : r.Path(origem);
+        r.Type(r.Window->EdOrigem, typed);
+        r.Click(all ? r.Window->SbAll : r.Window->SbSelecionada);
+        qputenv("HOME", home);
+        QCOMPARE(r.Texts(), QStringList{message.arg(typed)});
+        QCOMPARE(r.Window->Progresso->Progress(), 40);
+        QCOMPARE(r.Window->Progresso->MaxValue(), 100);
+        QCOMPARE(r.CurrentGridRow(), 1);
+        QCOMPARE(r.Files(r.Origem).size(), 3);
+        QVERIFY(r.Files(r.Destino).isEmpty());
+        QVERIFY(QFile::setPermissions(r.Path("fechada"),
+                                      QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    // Data from Windows: a row whose extension is "MP3" finds "00000001.mp3".
+    // Where two names answer, none is taken: the box names them and the row fails.
+    void twoFilesThatDifferOnlyInLetterCaseFailTheRow_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("Converter Tudo")
+            << true << false << "1 arquivos não puderam ser convertidos!";
+        QTest::newRow("Converter selecionada, copy") << false << true << CopyFailed;
+        QTest::newRow("Converter selecionada, move") << false << false << MoveFailed;
+    }
+    void twoFilesThatDifferOnlyInLetterCaseFailTheRow() {
+        QFETCH(bool, all);
+        QFETCH(bool, copy);
+        QFETCH(QString, failure);
+        Run r({{"00000001", "Abertura", "MP3"}, {"00000002", "Vinheta 2", "mp3"}}, {0, 1});
+        for (const char *name : {"00000001.mP3", "00000001.Mp3", "00000002.Mp3"})
+            r.MakeFile(r.Origem + "/" + name);
+        if (copy)
+            r.ToggleConservar();
+        r.Click(all ? r.Window->SbAll : r.Window->SbSelecionada);
+        QCOMPARE(r.Texts(),
+                 (QStringList{"Há mais de um arquivo da vinheta na Origem: \"00000001.Mp3\" e "
+                              "\"00000001.mP3\"!",
+                              failure}));
+        QCOMPARE(r.Files(r.Origem), (QStringList{"00000001.Mp3", "00000001.mP3"} +
+                                     (all ? QStringList{} : QStringList{"00000002.Mp3"})));
+        QCOMPARE(r.Files(r.Destino), all ? QStringList{"Vinheta 2.mp3"} : QStringList{});
+        QCOMPARE(r.Window->Progresso->Progress(), all ? 2 : 100);
     }
 
     void convertAll_data() {
@@ -250,6 +344,7 @@ private slots:
     void aLongListRepaintsTheGaugeOncePerPercent() {
         TConverterFixture f;
         f.OpenWindowOn(Numbered(2000));
+        f.MakeFolder(f.Path("origem"));
         f.Type(f.Window->EdOrigem, f.Path("origem"));
         f.Type(f.Window->EdDestino, f.Path("destino"));
         TEventCounter paints(f.Window->Progresso, QEvent::Paint);
@@ -384,6 +479,14 @@ private slots:
         row("origin ending in the separator", {"00000001", "Abertura", "mp3"}, {"00000001.mp3"},
             {"Abertura.mp3"}, Success, "/");
         row("a separator in the spot code", {"../fora", "Abertura", "mp3"}, {"00000001.mp3"}, {});
+        row("another letter case in the row", {"00000001", "Abertura", "MP3"}, {"00000001.mp3"},
+            {"Abertura.MP3"});
+        row("another letter case on disk", {"00000001", "Canção", "mp3"}, {"00000001.MP3"},
+            {"Canção.mp3"});
+        row("the exact name before another case", {"00000001", "Abertura", "mp3"},
+            {"00000001.MP3", "00000001.mp3"}, {"Abertura.mp3"});
+        row("a folder in another case is no file", {"00000001", "Abertura", "mp3"},
+            {"00000001.MP3/x"}, {});
         row("a title that names the parent folder", {"00000001", ".", std::nullopt}, {"00000001."},
             {}, CopyFailed);
     }

@@ -1,6 +1,6 @@
 // For the termination tests: a program as the converter is built, with two
-// forms, that sends itself the signal of its second argument at the step its
-// first argument names:
+// forms, that sends itself the signal of its second argument (0: closes its
+// main window instead) at the step its first argument names:
 //   create    while a box of the first form's FormCreate is open;
 //   idle      in the loop, the main form shown;
 //   box       while a box is open in the loop, after which a second box comes;
@@ -31,7 +31,12 @@ void Say(const std::string &line) {
 
 // The signal comes from outside the program's code, once the loop runs.
 void SignalSoon() {
-    QTimer::singleShot(50, [] { kill(getpid(), Signal); });
+    QTimer::singleShot(50, [] {
+        if (Signal)
+            kill(getpid(), Signal);
+        else
+            Application->MainForm()->close();
+    });
 }
 
 void AskTwoButtons() {

@@ -10,8 +10,12 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <csignal>
 
 // A control and a non-visual component with a property of every kind the
@@ -354,6 +358,48 @@ end)");
         QCOMPARE(box.EscapeButton, 0);
     }
 
+    // While a transfer's progress shows, the other windows take no input;
+    // the progress's own Cancel does.
+    void otherWindowsTakeNoInputWhileTheProgressShows() {
+        QWidget window;
+        auto *button = new QPushButton("Converter Tudo", &window);
+        auto *edit = new QLineEdit(&window);
+        edit->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        const std::unique_ptr<TPresenter> presenter = CreateQtPresenter();
+        presenter->ShowProgress("Copiando...", "a", "b");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(edit, "x");
+        QVERIFY(presenter->UpdateProgress(1, 2));
+        QCOMPARE(clicks, 0);
+        QCOMPARE(edit->text(), QString());
+        QProgressDialog *progress = nullptr;
+        for (QWidget *shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && qobject_cast<QProgressDialog *>(shown))
+                progress = static_cast<QProgressDialog *>(shown);
+        QVERIFY(progress);
+        // A box of the transfer takes its keys: Enter presses its default
+        // button (a box left open is closed after a while: its escape button).
+        TBox box;
+        box.Buttons = {"Sim", "Não"_ansi};
+        box.DefaultButton = 1;
+        QTimer::singleShot(
+            0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+        QTimer leftOpen;
+        leftOpen.setSingleShot(true);
+        connect(&leftOpen, &QTimer::timeout, [] { QApplication::activeModalWidget()->close(); });
+        leftOpen.start(5000);
+        QCOMPARE(presenter->ShowBox(box), 1);
+        QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+        QVERIFY(!presenter->UpdateProgress(1, 2));
+        presenter->HideProgress();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
     void lastResortText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("ending");
@@ -396,6 +442,9 @@ end)");
             << "create" << int(SIGINT) << QStringList{"answer 1"} + end;
         QTest::newRow("progress dialog")
             << "progress" << int(SIGHUP) << QStringList{"First shown", "progress cancelled"} + end;
+        // The main window closed while a handler runs: the same end, with exit code 0.
+        QTest::newRow("main window closed, progress dialog")
+            << "progress" << 0 << QStringList{"First shown", "progress cancelled"} + end;
     }
     void terminationSignal() {
         QFETCH(QString, step);
@@ -407,7 +456,7 @@ end)");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
                  output);
-        QCOMPARE(child.exitCode(), 128 + signal);
+        QCOMPARE(child.exitCode(), signal ? 128 + signal : 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,71 @@ private slots:
         QVERIFY(!FileExists(base + "/b.mp3"));
         QVERIFY(symlink((base + "/a.mp3").c_str(), (base + "/link.mp3").c_str()) == 0);
         QVERIFY(FileExists(base + "/link.mp3"));
+    }
+
+    void directoryTests() {
+        TTemporaryFolder dir;
+        const std::string base = dir.path().toStdString();
+        std::ofstream(base + "/a.mp3") << "x";
+        QVERIFY(mkdir((base + "/\xC3\xA1udio").c_str(), 0755) == 0); // "áudio" on disk
+        QVERIFY(symlink("\xC3\xA1udio", (base + "/link").c_str()) == 0);
+        for (const std::string &folder : {base, base + "/", base + "/\xE1udio", base + "/link"}) {
+            QVERIFY2(DirectoryExists(folder), folder.c_str());
+            QVERIFY(DirectorySearchable(folder));
+        }
+        for (const std::string &missing :
+             {base + "/a.mp3", base + "/nada", base + "/ ", std::string("~"), base + "/a.mp3/"})
+            QVERIFY2(!DirectoryExists(missing) && !DirectorySearchable(missing), missing.c_str());
+        QVERIFY(chmod((base + "/\xC3\xA1udio").c_str(), 0644) == 0);
+        QVERIFY(DirectoryExists(base + "/\xE1udio"));
+        if (geteuid() != 0) // root searches every folder
+            QVERIFY(!DirectorySearchable(base + "/\xE1udio"));
+    }
+
+    // Names on disk in UTF-8, looked up in Windows-1252 as Windows compares them.
+    void folderNamesIgnoreLetterCase_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("exact") << QByteArray("1.mp3") << QStringList{"1.mp3"};
+        QTest::newRow("upper") << QByteArray("1.MP3") << QStringList{"1.mp3"};
+        QTest::newRow("accented capitals")
+            << QByteArray("\xC1UDIO \xC7\xC3O.mp3") << QStringList{"\u00E1udio \u00E7\u00E3o.mp3"};
+        QTest::newRow("\u0160 \u0152 \u017D \u0178")
+            << QByteArray("\x8A\x8C\x8E\x9F.mp3") << QStringList{"\u0161\u0153\u017E\u00FF.mp3"};
+        QTest::newRow("\u00D7 is no letter") << QByteArray("\xD7.mp3") << QStringList{};
+        QTest::newRow("two spellings") << QByteArray("2.MP3") << QStringList{"2.Mp3", "2.mP3"};
+        QTest::newRow("a folder is no file") << QByteArray("PASTA.MP3") << QStringList{};
+        QTest::newRow("a link to a file") << QByteArray("LINK.MP3") << QStringList{"link.mp3"};
+        QTest::newRow("other name") << QByteArray("3.mp3") << QStringList{};
+    }
+    void folderNamesIgnoreLetterCase() {
+        QFETCH(QByteArray, name);
+        QFETCH(QStringList, files);
+        TTemporaryFolder dir;
+        const std::string base = dir.path().toStdString();
+        for (const char *file :
+             {"1.mp3", "\xC3\xA1udio \xC3\xA7\xC3\xA3o.mp3", "\xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF.mp3",
+              "\xC3\xB7.mp3", "2.Mp3", "2.mP3"})
+            std::ofstream(base + "/" + file) << "x";
+        QVERIFY(mkdir((base + "/pasta.mp3").c_str(), 0755) == 0);
+        QVERIFY(symlink("1.mp3", (base + "/link.mp3").c_str()) == 0);
+        TFolderNames names(base);
+        QStringList found;
+        for (const std::string &file : names.FilesNamed(name.toStdString()))
+            found << AnsiToQString(file);
+        QCOMPARE(found, files);
+    }
+
+    void folderNamesAreReadOnce() {
+        TTemporaryFolder dir;
+        const std::string base = dir.path().toStdString();
+        std::ofstream(base + "/a.mp3") << "x";
+        TFolderNames names(base);
+        QCOMPARE(names.FilesNamed("A.MP3"), std::vector<std::string>{"a.mp3"});
+        std::ofstream(base + "/b.mp3") << "x";
+        QCOMPARE(names.FilesNamed("B.MP3"), std::vector<std::string>{});
+        TFolderNames missing(base + "/nada");
+        QCOMPARE(missing.FilesNamed("A.MP3"), std::vector<std::string>{});
     }
 
     void loadFromFileSplitsLines_data() {
