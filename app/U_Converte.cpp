@@ -3,7 +3,6 @@
 #include "forms/Application.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
-#include "rtl/Termination.h"
 #include "rtl/Text.h"
 #include "shell/ShellAPI.h"
 
@@ -173,13 +172,16 @@ void TFrm_Converter::SbAllClick(QObject *) {
                 ++Falhas;
             }
         }
-        // The program is to end: the rows left wait for another run, no summary.
-        if (TerminationRequested())
+        // The program is to end (a signal, or the window closed meanwhile):
+        // the rows left wait for another run, and no summary is shown.
+        if (Application->Terminated())
             return;
         Progresso->SetProgress(Progresso->Progress() + 1);
         Q_Vinhetas->Next();
         ++Contador;
     }
+    if (Application->Terminated(true))
+        return;
     if (Falhas > 0)
         ShowMessage(IntToStr(Falhas) + " arquivos não puderam ser convertidos!"_ansi);
     else
@@ -212,6 +214,8 @@ void TFrm_Converter::SbSelecionadaClick(QObject *) {
     } catch (...) {
         Convertida = false;
     }
+    if (Application->Terminated(true))
+        return;
     if (!Convertida) {
         ShowMessage(Copiar ? "Não foi possível Converter a vinheta selecionada"_ansi
                            : "Não foi possível Converter a música selecionada"_ansi);

@@ -2,6 +2,7 @@
 
 #include "forms/FormReader.h"
 #include "forms/Forms.h"
+#include "forms/InputBlocker.h"
 #include "rtl/Termination.h"
 #include "rtl/Text.h"
 
@@ -114,6 +115,17 @@ void TApplication::HandleException(QObject *) {
     } catch (const std::exception &e) {
         ShowException(e);
     }
+}
+
+bool TApplication::Terminated(bool atOnce) {
+    if (atOnce || !FRequestsTaken.isValid() || FRequestsTaken.hasExpired(100)) {
+        // Qt counts a window's close among the input, so nothing is held
+        // back here: the input is dropped instead.
+        const TInputBlocker noInput;
+        processEvents();
+        FRequestsTaken.start();
+    }
+    return TerminationRequested();
 }
 
 void TApplication::ShowException(const std::exception &E) {

@@ -5,6 +5,7 @@
 #include "rtl/SysUtils.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <memory>
 #include <new>
 #include <string>
@@ -40,6 +41,13 @@ public:
     TPresenter &Presenter() { return *FPresenter; }
     void SetPresenter(std::unique_ptr<TPresenter> presenter) { FPresenter = std::move(presenter); }
 
+    // Whether the program is to end: a termination signal came, or the main
+    // window was closed while a command ran (notify). A command asks between
+    // its steps. The window system's requests that wait meanwhile, a close
+    // among them, are taken first: at once, or at most every tenth of a
+    // second. Input that came meanwhile is dropped.
+    bool Terminated(bool atOnce = false);
+
     // The application's error box for the exception being handled.
     void HandleException(QObject *Sender);
     void ShowException(const std::exception &E);
@@ -57,6 +65,7 @@ private:
     std::vector<TForm *> FForms;
     TForm *FMainForm = nullptr;
     int FHandling = 0; // events other than closes under way, nested
+    QElapsedTimer FRequestsTaken; // when Terminated last took the waiting requests
 };
 
 extern TApplication *Application;

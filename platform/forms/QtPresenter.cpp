@@ -1,16 +1,15 @@
 #include "forms/Presenter.h"
 
+#include "forms/InputBlocker.h"
 #include "rtl/Text.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QWindow>
 
 namespace {
 // A box stands with its frame centred on the screen. The window manager adds
@@ -34,39 +33,6 @@ protected:
         // Not yet on the screen, the box is placed by its inside.
         move(framed.topLeft() + QPoint(frame.left(), frame.top()));
     }
-};
-
-// While a transfer's progress shows, the program's other windows take no
-// input, as under a modal dialog, so that no second command starts on the
-// same cursor; a click there brings the progress forward. Unlike a modal
-// dialog it lets the main window be closed, which ends the running command
-// (TApplication::notify).
-class TInputToProgressOnly : public QObject {
-public:
-    explicit TInputToProgressOnly(QWidget *progress) : FProgress(progress) {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        // A box of the transfer (an error, a question) is modal: Qt keeps
-        // the input for it.
-        if (!dynamic_cast<QInputEvent *>(event) || QApplication::activeModalWidget())
-            return false;
-        QWindow *window = qobject_cast<QWindow *>(watched);
-        if (watched->isWidgetType())
-            window = static_cast<QWidget *>(watched)->window()->windowHandle();
-        if (!window || window == FProgress->windowHandle())
-            return false;
-        if (event->type() == QEvent::MouseButtonPress) {
-            FProgress->raise();
-            FProgress->activateWindow();
-        }
-        return true;
-    }
-
-private:
-    QWidget *FProgress;
 };
 
 class TQtPresenter : public TPresenter {
@@ -113,7 +79,7 @@ public:
         FDialog->setMinimumDuration(0);
         FDialog->setRange(0, 1000);
         FDialog->show();
-        FInputBlocker = std::make_unique<TInputToProgressOnly>(FDialog.get());
+        FInputBlocker = std::make_unique<TInputBlocker>(FDialog.get());
         QApplication::processEvents();
     }
 
@@ -132,7 +98,7 @@ public:
 
 private:
     std::unique_ptr<QProgressDialog> FDialog;
-    std::unique_ptr<TInputToProgressOnly> FInputBlocker;
+    std::unique_ptr<TInputBlocker> FInputBlocker;
 };
 } // namespace
 
