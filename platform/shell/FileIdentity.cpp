@@ -44,27 +44,30 @@ int OneEntry(const std::string &a, const std::string &b, bool &one) {
     const std::string nameA = FileNameOf(a), nameB = FileNameOf(b);
     if (one || (nameA != nameB && !EqualIgnoringCase(nameA, nameB)))
         return 0;
-    // Made in b's folder, so its name is free there and unique to the run;
-    // named as a partial file, so that what a crash leaves is swept away.
-    TPartialFile probe(b);
-    if (probe.Handle() < 0)
-        return errno;
-    const std::string probeName = FileNameOf(probe.Name());
     const auto seenFromA = [&](const std::string &name) {
         struct stat found;
         if (lstat((FolderOf(a) + "/" + name).c_str(), &found) == 0)
             return S_ISREG(found.st_mode) && found.st_size == 0 ? 0 : ENOENT;
         return errno;
     };
-    int error = seenFromA(probeName);
-    if (error == 0 && nameA != nameB)
-        error = seenFromA(OtherCase(probeName));
-    one = error == 0;
-    // Closed before it goes: a FUSE driver keeps a removed file that is
-    // still open under a hidden name of its own.
-    probe.Close();
-    unlink(probe.Name().c_str());
-    return error == ENOENT ? 0 : error;
+    // Made in b's folder, so its name is free there and unique to the run;
+    // named as a partial file, so that what a crash leaves is swept away.
+    // Another run's sweep may take it first: then it is made again.
+    for (;;) {
+        const std::string probe = MakeEmptyFileBeside(b);
+        if (probe.empty())
+            return errno;
+        int error = seenFromA(FileNameOf(probe));
+        if (error == 0 && nameA != nameB)
+            error = seenFromA(OtherCase(FileNameOf(probe)));
+        struct stat still;
+        const bool taken = error == ENOENT && lstat(probe.c_str(), &still) != 0;
+        unlink(probe.c_str());
+        if (!taken) {
+            one = error == 0;
+            return error == ENOENT ? 0 : error;
+        }
+    }
 }
 
 bool SameContent(const std::string &a, const std::string &b) {
@@ -94,9 +97,13 @@ bool RefusesName(const std::string &path) {
     for (char &c : plain)
         if (c & 0x80)
             c = '_';
-    const TPartialFile asNamed(path);
-    if (asNamed.Handle() >= 0 || errno != EPERM)
-        return false;
-    const TPartialFile inAscii(FolderOf(path) + "/" + plain);
-    return inAscii.Handle() >= 0;
+    for (const std::string &name : {path, FolderOf(path) + "/" + plain}) {
+        const std::string made = MakeEmptyFileBeside(name);
+        const bool refused = made.empty() && errno == EPERM;
+        if (!made.empty())
+            unlink(made.c_str());
+        if (refused != (name == path))
+            return false;
+    }
+    return true;
 }
