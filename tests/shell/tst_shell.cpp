@@ -131,19 +131,6 @@ std::set<std::string> Tree(const std::string &folder) {
     return entries;
 }
 
-// The same, once FUSE has let go of the files removed while open, which it
-// keeps as .fuse_hidden* until their release, a moment after their close.
-std::set<std::string> TreeOnceReleased(const std::string &folder) {
-    for (int attempt = 0;; ++attempt) {
-        const std::set<std::string> entries = Tree(folder);
-        if (attempt == 50 || std::none_of(entries.begin(), entries.end(), [](const std::string &e) {
-                return e.find(".fuse_hidden") != std::string::npos;
-            }))
-            return entries;
-        usleep(20000);
-    }
-}
-
 struct Operation {
     int Result;
     int Aborted;
@@ -1109,7 +1096,7 @@ private slots:
         QCOMPARE(outcome, TTransferOutcome::Failed);
         VerifyBoxes(presenter.Boxes, {"O arquivo de origem e o de destino são o mesmo."});
         QVERIFY(StateOf(source) == before);
-        QCOMPARE(TreeOnceReleased(shown), treeBefore);
+        QCOMPARE(Tree(shown), treeBefore);
     }
 
     // In a folder that may be searched but not read, two files of one size
@@ -1368,7 +1355,7 @@ private slots:
         QCOMPARE(outcome, TTransferOutcome::Failed);
         VerifyBoxes(presenter.Boxes, boxes);
         QVERIFY(StateOf(sandbox.SourcePath()) == before);
-        QVERIFY(TreeOnceReleased(sandbox.DestinationPath()).empty());
+        QVERIFY(Tree(sandbox.DestinationPath()).empty());
     }
 
     // Every error a transfer can meet is told in Portuguese; the system's own
