@@ -1,5 +1,6 @@
 #include "shell/DiskCalls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -13,6 +14,28 @@ std::string FolderOf(const std::string &path) {
 }
 
 std::string FileNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+bool IsAscii(const std::string &name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+namespace {
+bool Compare(const std::string &name, const struct stat &recorded, bool changeTime) {
+    struct stat now;
+    return lstat(name.c_str(), &now) == 0 && SameFile(now, recorded) &&
+           now.st_size == recorded.st_size &&
+           (!changeTime || (now.st_ctim.tv_sec == recorded.st_ctim.tv_sec &&
+                            now.st_ctim.tv_nsec == recorded.st_ctim.tv_nsec));
+}
+} // namespace
+
+bool Holds(const std::string &name, const struct stat &recorded) {
+    return Compare(name, recorded, false);
+}
+
+bool HoldsUnchanged(const std::string &name, const struct stat &recorded) {
+    return Compare(name, recorded, true);
+}
 
 int RemoveName(const std::string &name) {
     if (unlink(name.c_str()) == 0)
@@ -41,12 +64,26 @@ int RenameWithoutReplacing(const std::string &from, const std::string &to) {
     // exFAT and FAT have no links either: look, then rename. A file that
     // another program makes under that name between the two calls is
     // replaced; the window is two system calls wide.
-    struct stat existing;
-    if (lstat(to.c_str(), &existing) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
+    if (IsAscii(FileNameOf(to))) {
+        struct stat existing;
+        if (lstat(to.c_str(), &existing) == 0)
+            return EEXIST;
+        if (errno != ENOENT)
+            return errno;
+        return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+    // fusefat removes the source of a rename to a name outside ASCII, which
+    // it cannot hold, and then refuses the name: the name is made first, and
+    // the rename replaces that empty file.
+    const int made = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
         return errno;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    close(made);
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    const int error = errno;
+    unlink(to.c_str());
+    return error;
 }
 
 int PutInPlace(const std::string &from, const std::string &to, bool replace) {

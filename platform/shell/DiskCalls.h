@@ -9,10 +9,18 @@
 
 std::string FolderOf(const std::string &path);
 std::string FileNameOf(const std::string &path);
+bool IsAscii(const std::string &name);
 
 inline bool SameFile(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// Whether the name still holds the object recorded when it was looked at or
+// opened, of the same size; HoldsUnchanged: with the same change time too. A
+// name is removed only while it holds what was meant. A FUSE driver may give
+// a file just linked into place its new change time only later.
+bool Holds(const std::string &name, const struct stat &recorded);
+bool HoldsUnchanged(const std::string &name, const struct stat &recorded);
 
 class TFileDescriptor {
 public:

@@ -146,6 +146,12 @@ bool TPartialFile::Locked() {
     return false;
 }
 
+std::string MakeEmptyFileBeside(const std::string &target) {
+    return MakeBeside(target, PartialSuffix, [](const std::string &name) {
+        return mknod(name.c_str(), S_IFREG | 0600, 0) == 0 ? 0 : errno;
+    });
+}
+
 TOldTarget::~TOldTarget() {
     if (!FKept.empty())
         PutBack();

@@ -29,6 +29,11 @@ private:
     bool FPlaced = false;
 };
 
+// An empty file beside the target under a partial name, made without being
+// opened: a FUSE driver may keep a file removed while open under a hidden
+// name for good. Its name, or empty with errno set.
+std::string MakeEmptyFileBeside(const std::string &target);
+
 // The old file at the target of a move across file systems, kept under a
 // partial name until the source is gone, so that a source that cannot be
 // removed after all leaves it as it was. Locked, as a partial file is. Put

@@ -1,14 +1,12 @@
 #include "shell/FileIdentity.h"
 
 #include "shell/DiskCalls.h"
+#include "shell/EngineFiles.h"
 
 #include <QString>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <vector>
 
 namespace {
 // exFAT and FAT take names that differ in case only as one.
@@ -16,51 +14,12 @@ bool EqualIgnoringCase(const std::string &a, const std::string &b) {
     return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
-// How the folder spells the entry it finds under that name: the name itself,
-// or the one entry that differs from it in case only; empty where the folder
-// cannot tell.
-std::string StoredName(const std::string &folder, const std::string &name) {
-    const std::unique_ptr<DIR, int (*)(DIR *)> entries(opendir(folder.c_str()), closedir);
-    if (!entries)
-        return {};
-    std::vector<std::string> alike;
-    while (const dirent *entry = readdir(entries.get())) {
-        if (entry->d_name == name)
-            return name;
-        if (EqualIgnoringCase(entry->d_name, name))
-            alike.emplace_back(entry->d_name);
-    }
-    return alike.size() == 1 ? alike.front() : std::string();
-}
-
-// Whether two names in two folders may be one entry.
-bool NamesMatch(const std::string &folderA, const std::string &a, const std::string &folderB,
-                const std::string &b) {
-    if (a == b)
-        return true;
-    if (!EqualIgnoringCase(a, b))
-        return false;
-    const std::string storedA = StoredName(folderA, a), storedB = StoredName(folderB, b);
-    return storedA.empty() || storedB.empty() || storedA == storedB;
-}
-
-// Two real folder paths, compared upwards until the disk tells them apart
-// or finds one folder.
-bool OneFolder(std::string a, std::string b) {
-    for (;;) {
-        struct stat statusA, statusB;
-        if (stat(a.c_str(), &statusA) != 0 || stat(b.c_str(), &statusB) != 0)
-            return true;
-        if (statusA.st_dev != statusB.st_dev)
-            return false;
-        if (statusA.st_ino == statusB.st_ino)
-            return true;
-        if (a == "/" || b == "/" ||
-            !NamesMatch(FolderOf(a), FileNameOf(a), FolderOf(b), FileNameOf(b)))
-            return false;
-        a = FolderOf(a);
-        b = FolderOf(b);
-    }
+// The name with its ASCII letters in the other case.
+std::string OtherCase(std::string name) {
+    for (char &c : name)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            c = static_cast<char>(c ^ 0x20);
+    return name;
 }
 
 // Reads until the buffer is full or the file ends: the count, or -1.
@@ -78,19 +37,37 @@ ssize_t ReadFully(int handle, char *buffer, size_t size) {
     }
     return ssize_t(done);
 }
-
-using TRealPath = std::unique_ptr<char, void (*)(void *)>;
-TRealPath RealFolder(const std::string &path) {
-    return TRealPath(realpath(FolderOf(path).c_str(), nullptr), free);
-}
 } // namespace
 
-bool OneEntry(const std::string &a, const std::string &b) {
-    const TRealPath folderA = RealFolder(a), folderB = RealFolder(b);
-    if (!folderA || !folderB)
-        return true;
-    return NamesMatch(folderA.get(), FileNameOf(a), folderB.get(), FileNameOf(b)) &&
-           OneFolder(folderA.get(), folderB.get());
+int OneEntry(const std::string &a, const std::string &b, bool &one) {
+    one = a == b;
+    const std::string nameA = FileNameOf(a), nameB = FileNameOf(b);
+    if (one || (nameA != nameB && !EqualIgnoringCase(nameA, nameB)))
+        return 0;
+    const auto seenFromA = [&](const std::string &name) {
+        struct stat found;
+        if (lstat((FolderOf(a) + "/" + name).c_str(), &found) == 0)
+            return S_ISREG(found.st_mode) && found.st_size == 0 ? 0 : ENOENT;
+        return errno;
+    };
+    // Made in b's folder, so its name is free there and unique to the run;
+    // named as a partial file, so that what a crash leaves is swept away.
+    // Another run's sweep may take it first: then it is made again.
+    for (;;) {
+        const std::string probe = MakeEmptyFileBeside(b);
+        if (probe.empty())
+            return errno;
+        int error = seenFromA(FileNameOf(probe));
+        if (error == 0 && nameA != nameB)
+            error = seenFromA(OtherCase(FileNameOf(probe)));
+        struct stat still;
+        const bool taken = error == ENOENT && lstat(probe.c_str(), &still) != 0;
+        unlink(probe.c_str());
+        if (!taken) {
+            one = error == 0;
+            return error == ENOENT ? 0 : error;
+        }
+    }
 }
 
 bool SameContent(const std::string &a, const std::string &b) {
@@ -111,4 +88,22 @@ bool SameContent(const std::string &a, const std::string &b) {
         if (readA == 0)
             return true;
     }
+}
+
+bool RefusesName(const std::string &path) {
+    std::string plain = FileNameOf(path);
+    if (IsAscii(plain))
+        return false;
+    for (char &c : plain)
+        if (c & 0x80)
+            c = '_';
+    for (const std::string &name : {path, FolderOf(path) + "/" + plain}) {
+        const std::string made = MakeEmptyFileBeside(name);
+        const bool refused = made.empty() && errno == EPERM;
+        if (!made.empty())
+            unlink(made.c_str());
+        if (refused != (name == path))
+            return false;
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "shell/FileDetails.h"
 #include "shell/FileIdentity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -118,6 +119,9 @@ public:
         if (!movesLink)
             RequireRegularFile(source);
         if (ResolveTarget(source) == TTarget::SecondName) {
+            if (!HoldsUnchanged(FSource.Name, FSourceEntry) ||
+                !HoldsUnchanged(FTarget.Name, FSourceEntry))
+                Fail(FSource, ChangedMeanwhile());
             if (const int error = RemoveName(FSource.Name))
                 Fail(FSource, error);
             return;
@@ -126,12 +130,14 @@ public:
             CopyFile();
             return;
         }
-        const int error = PutInPlace(FSource.Name, FTarget.Name, FReplace);
+        const int error = NameError(FTarget.Name, PutInPlace(FSource.Name, FTarget.Name, FReplace));
         if (error == 0) {
             if (FReplace)
                 RequireSourceGone();
             return;
         }
+        if (error == EILSEQ)
+            Fail(FTarget, error);
         if (error != EXDEV)
             Fail(FSource, error);
         RequireRemovableSource();
@@ -194,6 +200,15 @@ private:
         Fail(FTarget, "O arquivo de origem e o de destino são o mesmo."_ansi);
     }
 
+    static std::string ChangedMeanwhile() {
+        return "O arquivo mudou ou foi substituído durante a operação."_ansi;
+    }
+
+    // fusefat refuses a name outside ASCII with EPERM, as if access were denied.
+    static int NameError(const std::string &name, int error) {
+        return error == EPERM && RefusesName(name) ? EILSEQ : error;
+    }
+
     // A target that is a folder receives the file under its own name; an
     // existing file, a symbolic link included (whatever it points to), is
     // replaced only when the user agrees; a missing folder is made only when
@@ -213,11 +228,13 @@ private:
             RequireFolder(TPath(FolderOf(FTarget.Ansi)));
             return TTarget::Free;
         }
-        const bool oneFile = SameFile(source, target) || SameFile(FSourceEntry, target);
-        const bool mayBeOneEntry = oneFile || (FSourceEntry.st_dev == target.st_dev &&
-                                               FSourceEntry.st_size == target.st_size);
-        if (mayBeOneEntry && OneEntry(FSource.Name, FTarget.Name))
+        // Device and inode numbers prove neither one entry (bindfs, sshfs) nor two.
+        bool oneEntry;
+        if (const int error = OneEntry(FSource.Name, FTarget.Name, oneEntry))
+            Fail(TPath(FolderOf(FTarget.Ansi)), error);
+        if (oneEntry)
             FailAsSameFile();
+        const bool oneFile = SameFile(source, target) || SameFile(FSourceEntry, target);
         if (oneFile) {
             if (FKind == TTransferKind::Copy || S_ISLNK(FSourceEntry.st_mode))
                 FailAsSameFile();
@@ -250,7 +267,7 @@ private:
         for (size_t slash = folder.Name.find('/', 1);; slash = folder.Name.find('/', slash + 1)) {
             const std::string prefix = folder.Name.substr(0, slash);
             if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-                const std::string reason = TransferErrorReason(errno);
+                const std::string reason = TransferErrorReason(NameError(prefix, errno));
                 Fail(Format("Não é possível criar a pasta %s: %s"_ansi.c_str(),
                             FileNameToAnsi(prefix).c_str(), reason.c_str()));
             }
@@ -261,7 +278,9 @@ private:
 
     // A rename between two names of one file does nothing and answers 0.
     // sshfs numbers each name apart, so that is only seen afterwards: the
-    // source's name then goes once the target holds the same data.
+    // source's name, still holding a file as first found there, then goes
+    // once the target, another entry, holds the same data. Its inode number
+    // tells nothing now: the kernel took it as moved and looks it up anew.
     void RequireSourceGone() {
         struct stat status;
         if (lstat(FSource.Name.c_str(), &status) != 0) {
@@ -269,6 +288,10 @@ private:
                 return;
             Fail(FSource, errno);
         }
+        if (status.st_size != FSourceEntry.st_size ||
+            status.st_ctim.tv_sec != FSourceEntry.st_ctim.tv_sec ||
+            status.st_ctim.tv_nsec != FSourceEntry.st_ctim.tv_nsec)
+            Fail(FSource, ChangedMeanwhile());
         if (!SameContent(FSource.Name, FTarget.Name))
             Fail(FSource, "O sistema informou que o arquivo foi movido, mas ele continua na "
                           "origem."_ansi);
@@ -317,7 +340,7 @@ private:
     void CopyData(int source, const struct stat &status) {
         TPartialFile partial(FTarget.Name);
         if (partial.Handle() < 0)
-            Fail(FTarget, errno);
+            Fail(FTarget, NameError(FTarget.Name, errno));
         RemoveStaleFiles(partial.Name());
         CopyContent(source, partial.Handle(), status.st_size);
         KeepMetadata(partial.Handle(), status);
@@ -338,11 +361,12 @@ private:
             Fail(FTarget, error);
         partial.Placed();
         FOldTarget.Replaced();
+        RecordCopy();
         if (!partial.Close()) {
             const int error = WriteError(errno);
             if (FKind == TTransferKind::Move)
                 UndoMove(FTarget, error);
-            if (!FReplace)
+            if (!FReplace && Holds(FTarget.Name, FCopy))
                 unlink(FTarget.Name.c_str());
             Fail(FTarget, error);
         }
@@ -369,6 +393,7 @@ private:
         if (!FReplace) {
             if (symlink(text.c_str(), FTarget.Name.c_str()) != 0)
                 Fail(FTarget, errno);
+            RecordCopy();
             return;
         }
         const std::string made = MakeLinkBeside(FTarget.Name, text);
@@ -384,6 +409,15 @@ private:
             throw;
         }
         FOldTarget.Replaced();
+        RecordCopy();
+    }
+
+    // What the target's name holds once the new file has it, so that the
+    // source goes, or the copy on undo, only while it still does. Looked up
+    // by that name: sshfs gives each name of a file its own inode number.
+    void RecordCopy() {
+        if (lstat(FTarget.Name.c_str(), &FCopy) != 0)
+            FCopy = {};
     }
 
     void RemoveStaleFiles(const std::string &own) {
@@ -423,7 +457,7 @@ private:
             if (copied < 0 && errno == EINTR)
                 continue;
             if (copied < 0)
-                Fail(FTarget, WriteError(errno));
+                Fail(FTarget, WriteError(errno, total - done));
             if (copied == 0)
                 break;
             done += copied;
@@ -435,11 +469,18 @@ private:
                                  static_cast<long long>(done), static_cast<long long>(total)));
     }
 
-    // fusefat answers a write to a full disk with EPERM.
-    int WriteError(int error) const {
+    // fusefat answers a write to a full disk with EPERM, sshfs a write to a
+    // full share with EIO: the disk is full where it has less room than what
+    // was left to write. fusefat says EPERM for nothing else, so there a disk
+    // with less than a chunk left is full also where the write failed later.
+    int WriteError(int error, off_t left = 0) const {
+        if (error != EPERM && error != EIO)
+            return error;
+        const unsigned long long needed = error == EPERM ? std::max<off_t>(left, ChunkSize)
+                                                         : static_cast<unsigned long long>(left);
         struct statvfs room;
-        if (error == EPERM && statvfs(FolderOf(FTarget.Name).c_str(), &room) == 0 &&
-            room.f_bavail * room.f_frsize < ChunkSize)
+        if (statvfs(FolderOf(FTarget.Name).c_str(), &room) == 0 &&
+            room.f_bavail * room.f_frsize < needed)
             return ENOSPC;
         return error;
     }
@@ -474,34 +515,40 @@ private:
             throw TStop{TTransferOutcome::Aborted};
     }
 
-    // The copy is on the disk, its name too, before the source goes. A
-    // source that went though the answer said otherwise has been moved.
+    // The copy is on the disk, its name too, before the source goes. The
+    // source's name goes only while it holds the file that was copied and
+    // the target's the copy. A source that went though the answer said
+    // otherwise has been moved.
     void RemoveSource() {
         const TPath folder(FolderOf(FTarget.Ansi));
         const TFileDescriptor handle(open(folder.Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (handle.Handle() < 0 || fsync(handle.Handle()) != 0)
             UndoMove(folder, errno);
-        if (const int error = RemoveName(FSource.Name))
-            UndoMove(FSource, error);
+        if (HoldsUnchanged(FSource.Name, FSourceEntry)) {
+            if (!Holds(FTarget.Name, FCopy))
+                UndoMove(FTarget, ChangedMeanwhile());
+            if (const int error = RemoveName(FSource.Name))
+                UndoMove(FSource, error);
+        } else if (struct stat now; lstat(FSource.Name.c_str(), &now) == 0 || errno != ENOENT) {
+            UndoMove(FSource, ChangedMeanwhile());
+        }
         FOldTarget.Drop();
     }
 
     // The source is still there: unless it changed meanwhile, the copy goes
-    // and an old target is put back. A changed source keeps the copy, which
-    // may then be the only whole one.
+    // (while the target's name holds it) and an old target is put back. A
+    // changed source keeps the copy, which may then be the only whole one.
     [[noreturn]] void UndoMove(const TPath &path, int error) {
-        struct stat now;
-        const bool unchanged = lstat(FSource.Name.c_str(), &now) == 0 &&
-                               SameFile(now, FSourceEntry) && now.st_size == FSourceEntry.st_size &&
-                               now.st_mtim.tv_sec == FSourceEntry.st_mtim.tv_sec &&
-                               now.st_mtim.tv_nsec == FSourceEntry.st_mtim.tv_nsec;
-        if (!unchanged)
+        UndoMove(path, TransferErrorReason(error));
+    }
+    [[noreturn]] void UndoMove(const TPath &path, const std::string &reason) {
+        if (!HoldsUnchanged(FSource.Name, FSourceEntry))
             FOldTarget.Drop();
         else if (FReplace)
             FOldTarget.PutBack();
-        else
+        else if (Holds(FTarget.Name, FCopy))
             unlink(FTarget.Name.c_str());
-        Fail(path, error);
+        Fail(path, reason);
     }
 
     TTransferKind FKind;
@@ -511,6 +558,7 @@ private:
     std::chrono::milliseconds FProgressDelay;
     std::chrono::steady_clock::time_point FStart;
     struct stat FSourceEntry = {}; // the source's name as first found, a link not followed
+    struct stat FCopy = {}; // the target's name once the new file has it
     bool FReplace = false;
     bool FProgressShown = false;
     TOldTarget FOldTarget;
@@ -542,6 +590,7 @@ std::string TransferErrorReason(int error) {
     case EEXIST: return "Já existe um arquivo com esse nome."_ansi;
     case ELOOP: return "O caminho passa por links simbólicos demais."_ansi;
     case EINVAL: return "O disco não aceita esse nome de arquivo ou essa operação."_ansi;
+    case EILSEQ: return "O disco não aceita esse nome de arquivo."_ansi;
     case EXDEV:
         return "O sistema não pode mover o arquivo para uma unidade de disco diferente."_ansi;
     case EIO: return "Erro de leitura ou de gravação no disco."_ansi;

@@ -28,21 +28,26 @@ dev_t DeviceOf(const std::string &path) {
 } // namespace
 
 // Waits for the end of its standard input, which comes when the test closes
-// it or dies, then unmounts, detaches the loop device and removes the folder.
-// A FUSE daemon may hold the mount a moment after the last file closed.
+// it or dies, then unmounts (the share's memory disk after the share),
+// detaches the loop device and removes the folder. A FUSE daemon may hold the
+// mount a moment after the last file closed.
 constexpr const char *GuardianScript = R"(trap '' INT TERM HUP
 PATH=$PATH:/usr/sbin:/sbin
 read -r _
-for attempt in $(seq 40); do
-    mountpoint -q "$1" || break
-    umount "$1" 2>/dev/null || sleep 0.05
+for point in "$1" "$3/share"; do
+    for attempt in $(seq 40); do
+        mountpoint -q "$point" 2>/dev/null || break
+        umount "$point" 2>/dev/null || sleep 0.05
+    done
+    mountpoint -q "$point" 2>/dev/null && umount -l "$point"
 done
-mountpoint -q "$1" && umount -l "$1"
 for device in $(losetup -n -O NAME -j "$2"); do losetup -d "$device"; done
-mountpoint -q "$1" || rm -rf "$3")";
+mountpoint -q "$1" || mountpoint -q "$3/share" 2>/dev/null || rm -rf "$3")";
 
-TMountedDisk::TMountedDisk(TDiskKind kind, int megabytes, std::vector<std::string> serverOptions)
-    : FKind(kind), FServerOptions(std::move(serverOptions)) {
+TMountedDisk::TMountedDisk(TDiskKind kind, int megabytes, std::vector<std::string> serverOptions,
+                           std::vector<std::string> clientOptions)
+    : FKind(kind), FServerOptions(std::move(serverOptions)),
+      FClientOptions(std::move(clientOptions)) {
     if (geteuid() != 0) {
         FUnavailable = std::string("mounting ") + Name() + " needs root";
         return;
@@ -106,6 +111,10 @@ const char *TMountedDisk::Name() const {
     return "";
 }
 
+std::string TMountedDisk::Shown() const {
+    return FFolder + (FKind == TDiskKind::Sshfs ? "/share" : "/backing");
+}
+
 bool TMountedDisk::Mount(int megabytes) {
     FMountPoint = FFolder + "/mnt";
     const std::string image = FFolder + "/image";
@@ -122,7 +131,7 @@ bool TMountedDisk::Mount(int megabytes) {
         if (!RunTool("bindfs", {backing, FMountPoint}))
             return false;
     } else if (FKind == TDiskKind::Sshfs) {
-        if (!MountShare())
+        if (!MountShare(megabytes))
             return false;
     } else {
         const int handle = open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -168,7 +177,7 @@ bool TMountedDisk::Mount(int megabytes) {
 
 // sshfs runs its ssh_command to reach the server; this one ignores the host
 // and the ssh options it is given and runs the server itself, over the pipe.
-bool TMountedDisk::MountShare() {
+bool TMountedDisk::MountShare(int megabytes) {
     const std::string share = FFolder + "/share", command = FFolder + "/fake-ssh";
     const char *const server = "/usr/lib/openssh/sftp-server";
     if (access(server, X_OK) != 0) {
@@ -183,9 +192,15 @@ bool TMountedDisk::MountShare() {
         FUnavailable = "cannot make the share or its ssh command";
         return false;
     }
+    // The share fills up as a disk of that size does.
+    if (!RunTool("mount",
+                 {"-t", "tmpfs", "-o", "size=" + std::to_string(megabytes) + "m", "tmpfs", share}))
+        return false;
     // No cache of its own: a change to the share is seen at once, as the kernel sees it.
-    return RunTool("sshfs", {"-o", "ssh_command=" + command, "-o", "cache=no", "localhost:" + share,
-                             FMountPoint});
+    std::vector<std::string> arguments = {"-o", "ssh_command=" + command, "-o", "cache=no"};
+    arguments.insert(arguments.end(), FClientOptions.begin(), FClientOptions.end());
+    arguments.insert(arguments.end(), {"localhost:" + share, FMountPoint});
+    return RunTool("sshfs", arguments);
 }
 
 bool TMountedDisk::IsMounted() const { return DeviceOf(FMountPoint) != DeviceOf(FFolder); }

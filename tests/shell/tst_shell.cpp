@@ -60,6 +60,7 @@ Q_DECLARE_METATYPE(Source)
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(Disk)
 Q_DECLARE_METATYPE(Link)
+Q_DECLARE_METATYPE(TDiskKind)
 
 namespace {
 const struct timespec SourceTime = {981173106, 123456789}; // 2001-02-03, with nanoseconds
@@ -286,6 +287,15 @@ TTransferKind KindOf(unsigned int function) {
 
 std::string FileNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
+// A move of the sandbox's source to the target (a file name), its progress
+// told from the first chunk on.
+TTransferOutcome MoveWithProgress(const Sandbox &sandbox, const std::string &target,
+                                  TPresenter &presenter) {
+    return TransferFile({TTransferKind::Move, sandbox.SourcePath(),
+                         QStringToAnsi(QString::fromStdString(target)), presenter,
+                         std::chrono::milliseconds(0)});
+}
+
 // The rows of a table once for each disk, named after it.
 template <class AddRows>
 void ForEachDisk(AddRows addRows) {
@@ -387,8 +397,8 @@ private slots:
             if (disk == Disk::Local)
                 row("copy through a link loop", FO_COPY, false, Source::File,
                     Target::ThroughLinkLoop, none, Outcome::Failed, {"links simbólicos demais"});
-            // bindfs and the share have the root disk's room.
-            if (disk == Disk::Local || disk == Disk::Bindfs || disk == Disk::Sshfs)
+            // bindfs has the root disk's room.
+            if (disk == Disk::Local || disk == Disk::Bindfs)
                 return;
             row("copy across, disk full", FO_COPY, true, Source::Large, Target::NewName, none,
                 Outcome::Failed, {full});
@@ -1042,6 +1052,86 @@ private slots:
         QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Canção.mp3"});
     }
 
+    // One folder reached by two paths, whatever the device numbers say: a
+    // bindfs view of a folder, a share of a folder of this machine, a share
+    // whose server links one folder to another. Copying or moving the file
+    // onto its own name there would replace it with itself, even after "Sim".
+    void oneFolderByTwoPaths_data() {
+        QTest::addColumn<TDiskKind>("kind");
+        QTest::addColumn<bool>("linkedOnTheServer");
+        QTest::addColumn<unsigned int>("function");
+        for (const auto &[view, kind, linked] :
+             {std::tuple("bindfs", TDiskKind::Bindfs, false),
+              std::tuple("sshfs", TDiskKind::Sshfs, false),
+              std::tuple("sshfs, a folder linked on the server", TDiskKind::Sshfs, true)})
+            for (const auto &[verb, function] :
+                 {std::pair("copy", FO_COPY), std::pair("move", FO_MOVE)})
+                QTest::newRow(qPrintable(QString(view) + ": " + verb))
+                    << kind << linked << function;
+    }
+    void oneFolderByTwoPaths() {
+        QFETCH(TDiskKind, kind);
+        QFETCH(bool, linkedOnTheServer);
+        QFETCH(unsigned int, function);
+        const TMountedDisk disk(kind, DiskMegabytes, {},
+                                linkedOnTheServer
+                                    ? std::vector<std::string>{"-o", "follow_symlinks"}
+                                    : std::vector<std::string>{});
+        if (!disk.Unavailable().empty())
+            QSKIP(disk.Unavailable().c_str());
+        // "x" in the folder shown; on the server "y" is a link to it.
+        const std::string shown = disk.Shown();
+        QVERIFY(mkdir((shown + "/x").c_str(), 0755) == 0);
+        WriteFile(shown + "/x/123.mp3", Content(1000));
+        std::string source = shown + "/x/123.mp3", target = disk.Path() + "/x/123.mp3";
+        if (linkedOnTheServer) {
+            QVERIFY(symlink("x", (shown + "/y").c_str()) == 0);
+            source = disk.Path() + "/x/123.mp3", target = disk.Path() + "/y/123.mp3";
+        }
+        const FileState before = StateOf(source);
+        const std::set<std::string> treeBefore = Tree(shown);
+
+        TScriptedPresenter presenter; // "Sim" to whatever it asks
+        const TTransferOutcome outcome =
+            TransferFile({KindOf(function), source, target, presenter});
+
+        QCOMPARE(outcome, TTransferOutcome::Failed);
+        VerifyBoxes(presenter.Boxes, {"O arquivo de origem e o de destino são o mesmo."});
+        QVERIFY(StateOf(source) == before);
+        QCOMPARE(Tree(shown), treeBefore);
+    }
+
+    // In a folder that may be searched but not read, two files of one size
+    // whose names differ in case only are still two files on a disk that
+    // knows case: a move of the one replaces the other after "Sim".
+    void namesThatDifferInCaseInAFolderThatCannotBeRead() {
+        const TTemporaryFolder sandbox(QDir::tempPath() + "/tst_shell-XXXXXX");
+        const std::string folder = sandbox.path().toStdString() + "/Pasta";
+        QVERIFY(chmod(sandbox.path().toUtf8(), 0755) == 0 && mkdir(folder.c_str(), 0755) == 0);
+        const std::string source = folder + "/Song.mp3", target = folder + "/SONG.mp3";
+        WriteFile(source, Content(1000, 1), 0666);
+        WriteFile(target, Content(1000, 2), 0666);
+        if (Tree(folder).size() != 2)
+            QSKIP("the temporary folder's disk knows no case");
+        const std::string content = StateOf(source).Content;
+        QVERIFY(chmod(folder.c_str(), 0333) == 0);
+
+        const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
+            DropToNobody();
+            if (access(folder.c_str(), R_OK) == 0)
+                return 99;
+            return Run(FO_MOVE, source, target, presenter).Result; // "Sim" to replace
+        });
+
+        QVERIFY2(report.Result != 99, "the folder could be read");
+        chmod(folder.c_str(), 0755);
+        QCOMPARE(report.Result, 0);
+        QCOMPARE(report.Boxes, size_t(1));
+        QVERIFY2(Contains(report.LastBoxText, "Deseja substituir"), report.LastBoxText.c_str());
+        QVERIFY(StateOf(target).Content == content);
+        QCOMPARE(Tree(folder), std::set<std::string>{"SONG.mp3"});
+    }
+
     // A move whose source is gone when its turn to go comes (on NFS a lost
     // reply: the first unlink did it, its retry answers ENOENT) is done: the
     // copy holds all the data.
@@ -1055,14 +1145,34 @@ private slots:
                 unlink(sandbox.SourcePath().c_str());
             return true;
         };
-        const TTransferOutcome outcome =
-            TransferFile({TTransferKind::Move, sandbox.SourcePath(),
-                          QStringToAnsi(QString::fromStdString(target)), presenter,
-                          std::chrono::milliseconds(0)});
+        const TTransferOutcome outcome = MoveWithProgress(sandbox, target, presenter);
         QCOMPARE(outcome, TTransferOutcome::Done);
         QVERIFY(presenter.Boxes.empty());
         QVERIFY(StateOf(target).Content == sandbox.SourceContent);
         QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Canção.mp3"});
+    }
+
+    // A source that another file of the same size replaces while it is
+    // copied is not the file that was copied: a move keeps it, and the copy.
+    void aSourceReplacedDuringAMoveIsNotRemoved() {
+        SKIP_UNLESS_AVAILABLE(Disk::Local, true);
+        Sandbox sandbox(Disk::Local, true, 9 << 20); // three chunks
+        const std::string target = sandbox.DestinationPath() + "/Canção.mp3",
+                          other = Content(9 << 20, 5);
+        TScriptedPresenter presenter;
+        presenter.OnProgress = [&](qint64 done, qint64 total) {
+            if (done == total) {
+                const std::string replacement = sandbox.OriginPath() + "/outro.mp3";
+                Write(replacement, other);
+                return rename(replacement.c_str(), sandbox.SourcePath().c_str()) == 0;
+            }
+            return true;
+        };
+        const TTransferOutcome outcome = MoveWithProgress(sandbox, target, presenter);
+        QCOMPARE(outcome, TTransferOutcome::Failed);
+        VerifyBoxes(presenter.Boxes, {"mudou ou foi substituído"});
+        QVERIFY(Read(sandbox.SourcePath()) == other);
+        QVERIFY(Read(target) == sandbox.SourceContent);
     }
 
     // A source cut or grown while it is copied gives a copy that is not the
@@ -1280,16 +1390,49 @@ private slots:
         QCOMPARE(FileDetails(status), std::string("\n3 bytes"));
     }
 
+    // fusefat cannot hold a name with letters outside ASCII and answers EPERM:
+    // the box says the disk does not take the name, not that access is denied.
+    void aNameTheDiskCannotHoldIsToldSo_data() {
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("boxes");
+        const QString refused = "O disco não aceita esse nome de arquivo.";
+        QTest::newRow("copy") << FO_COPY << false << "Canção.mp3" << QStringList{refused};
+        QTest::newRow("move") << FO_MOVE << false << "Canção.mp3" << QStringList{refused};
+        QTest::newRow("move across") << FO_MOVE << true << "Canção.mp3" << QStringList{refused};
+        QTest::newRow("copy into a new folder")
+            << FO_COPY << false << "Seção/Cancao.mp3" << QStringList{"Deseja criá-la?", refused};
+    }
+    void aNameTheDiskCannotHoldIsToldSo() {
+        QFETCH(unsigned int, function);
+        QFETCH(bool, acrossFileSystems);
+        QFETCH(QString, name);
+        QFETCH(QStringList, boxes);
+        SKIP_UNLESS_AVAILABLE(Disk::Fat, acrossFileSystems);
+        Sandbox sandbox(Disk::Fat, acrossFileSystems);
+        const FileState before = StateOf(sandbox.SourcePath());
+        TScriptedPresenter presenter; // "Sim" to whatever it asks
+        const TTransferOutcome outcome = TransferFile(
+            {KindOf(function), sandbox.SourcePath(),
+             QStringToAnsi(QString::fromStdString(sandbox.DestinationPath()) + "/" + name),
+             presenter});
+        QCOMPARE(outcome, TTransferOutcome::Failed);
+        VerifyBoxes(presenter.Boxes, boxes);
+        QVERIFY(StateOf(sandbox.SourcePath()) == before);
+        QVERIFY(Tree(sandbox.DestinationPath()).empty());
+    }
+
     // Every error a transfer can meet is told in Portuguese; the system's own
     // text only follows a Portuguese lead.
     void systemErrorsAreToldInPortuguese() {
         for (const int error :
-             {ENOENT,    EACCES,       EPERM,      ENOSPC,       EDQUOT,      EROFS,
-              EFBIG,     ENOTDIR,      EISDIR,     ENAMETOOLONG, EEXIST,      ELOOP,
-              EINVAL,    EXDEV,        EIO,        EBUSY,        ETXTBSY,     EMLINK,
-              ENOTEMPTY, ENOSYS,       EOPNOTSUPP, EMFILE,       ENFILE,      ENOMEM,
-              ENOTCONN,  ENODEV,       ENXIO,      ESTALE,       ETIMEDOUT,   EAGAIN,
-              EINTR,     ECONNABORTED, ECONNRESET, EHOSTUNREACH, ENETUNREACH, EREMOTEIO}) {
+             {ENOENT,    EACCES, EPERM,        ENOSPC,       EDQUOT,     EROFS,        EFBIG,
+              ENOTDIR,   EISDIR, ENAMETOOLONG, EEXIST,       ELOOP,      EINVAL,       EXDEV,
+              EIO,       EBUSY,  ETXTBSY,      EMLINK,       ENOTEMPTY,  ENOSYS,       EOPNOTSUPP,
+              EMFILE,    ENFILE, ENOMEM,       ENOTCONN,     ENODEV,     ENXIO,        ESTALE,
+              ETIMEDOUT, EAGAIN, EINTR,        ECONNABORTED, ECONNRESET, EHOSTUNREACH, ENETUNREACH,
+              EREMOTEIO, EILSEQ}) {
             const std::string reason = TransferErrorReason(error);
             QVERIFY2(reason.find(std::strerror(error)) == std::string::npos, reason.c_str());
             QVERIFY2(!reason.starts_with("Erro do sistema"), reason.c_str());

@@ -30,21 +30,25 @@ struct Scenario {
     // Where the target goes: a mounted disk, or memory (/dev/shm) across from
     // the root disk. On a disk the origin is on it too, unless across.
     std::optional<TDiskKind> Disk = std::nullopt;
+    // The target under the source's name, which the engine tells from the
+    // source by a probe file beside it.
+    bool TargetNamedAsSource = false;
     std::string OriginRoot = {}, DestinationRoot = {}; // set once the disk is there
 };
 
-// The source "123.mp3" in an origin folder; the target "Canção.mp3" beside
-// it or, across, on the other file system.
+// The source "123.mp3" in an origin folder; the target "Canção.mp3" (or
+// "123.mp3") beside it or, across, on the other file system.
 struct Sandbox {
     explicit Sandbox(const Scenario &scenario)
         : Origin(QString::fromStdString(scenario.OriginRoot) + "/crash-XXXXXX"),
-          Destination(QString::fromStdString(scenario.DestinationRoot) + "/crash-XXXXXX") {
+          Destination(QString::fromStdString(scenario.DestinationRoot) + "/crash-XXXXXX"),
+          TargetName(scenario.TargetNamedAsSource ? "123.mp3" : "Canção.mp3") {
         Write(Source(), NewContent);
         if (scenario.OldTarget)
             Write(Target(), OldContent);
     }
     std::string Source() const { return Origin.path().toStdString() + "/123.mp3"; }
-    std::string Target() const { return Destination.path().toStdString() + "/Canção.mp3"; }
+    std::string Target() const { return Destination.path().toStdString() + "/" + TargetName; }
     std::vector<std::string> Transfer(const Scenario &scenario) const {
         return {SHELL_TRANSFER, scenario.Verb, Source(), Target()};
     }
@@ -71,6 +75,7 @@ struct Sandbox {
 
     TTemporaryFolder Origin;
     TTemporaryFolder Destination;
+    std::string TargetName;
 };
 
 struct Call {
@@ -181,6 +186,10 @@ private slots:
         QTest::newRow("move across over an old target") << Scenario{"move", true, true};
         QTest::newRow("copy to a new name") << Scenario{"copy", false, false};
         QTest::newRow("copy over an old target") << Scenario{"copy", false, true};
+        QTest::newRow("copy over an old target of the source's name")
+            << Scenario{"copy", false, true, std::nullopt, true};
+        QTest::newRow("move across over an old target of the source's name")
+            << Scenario{"move", true, true, std::nullopt, true};
         // Without the rename flag: link() and unlink() on NTFS, a look and a rename on exFAT.
         QTest::newRow("copy onto NTFS to a new name")
             << Scenario{"copy", true, false, TDiskKind::Ntfs};
