@@ -97,6 +97,7 @@ public:
                  "O caminho contém ? ou *, que não podem fazer parte de um nome de arquivo ou "
                  "de pasta (um ? fica no lugar de cada caractere que o programa não consegue "
                  "representar)."_ansi);
+        RemoveStaleEngineFiles(FolderOf(FTarget.Name));
         // Most moves go to a new name on the same file system: one rename,
         // which replaces nothing, before anything else is looked up. Where
         // that cannot be done, the target is resolved and the rename tried again.
@@ -146,11 +147,18 @@ private:
 
     const char *Verb() const { return FKind == TTransferKind::Copy ? "copiar" : "mover"; }
 
+    // An old target kept aside takes its name again before the box tells the
+    // failure; where it cannot, the box says where it is.
     [[noreturn]] void Fail(const std::string &text) {
+        FOldTarget.PutBack();
         TBox box;
         box.Caption =
             FKind == TTransferKind::Copy ? "Erro ao copiar arquivo" : "Erro ao mover arquivo";
         box.Text = text;
+        if (!FOldTarget.LeftAt().empty())
+            box.Text += Format("\n\nO arquivo que estava no destino não pôde voltar ao seu nome e "
+                               "está guardado em %s."_ansi.c_str(),
+                               FileNameToAnsi(FOldTarget.LeftAt()).c_str());
         box.Icon = TBoxIcon::Stop;
         box.Buttons = {"OK"};
         FPresenter.ShowBox(box);
@@ -201,6 +209,7 @@ private:
         bool exists = lstat(FTarget.Name.c_str(), &target) == 0;
         if (exists && S_ISDIR(target.st_mode)) {
             FTarget = TPath(FTarget.Ansi + "/" + FileNameOf(FSource.Ansi));
+            RemoveStaleEngineFiles(FolderOf(FTarget.Name));
             exists = lstat(FTarget.Name.c_str(), &target) == 0;
         }
         if (!exists) {
@@ -312,7 +321,6 @@ private:
         TPartialFile partial(FTarget.Name);
         if (partial.Handle() < 0)
             Fail(FTarget, errno);
-        RemoveStaleFiles(partial.Name());
         CopyContent(source, partial.Handle(), status.st_size);
         KeepMetadata(partial.Handle(), status);
         if (FKind == TTransferKind::Move || FReplace) {
@@ -369,7 +377,6 @@ private:
         if (made.empty())
             Fail(FTarget, errno);
         try {
-            RemoveStaleFiles(made);
             KeepOldTarget();
             if (rename(made.c_str(), FTarget.Name.c_str()) != 0)
                 Fail(FTarget, errno);
@@ -378,11 +385,6 @@ private:
             throw;
         }
         FOldTarget.Replaced();
-    }
-
-    void RemoveStaleFiles(const std::string &own) {
-        if (const int error = RemoveStaleEngineFiles(own))
-            Fail(TPath(FolderOf(FTarget.Ansi)), error);
     }
 
     // The access time is set to now, not left out: bindfs drops both times when one is left out.
@@ -472,9 +474,8 @@ private:
     // source that went though the answer said otherwise has been moved.
     void RemoveSource() {
         const TPath folder(FolderOf(FTarget.Ansi));
-        const TFileDescriptor handle(open(folder.Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (handle.Handle() < 0 || fsync(handle.Handle()) != 0)
-            UndoMove(folder, errno);
+        if (const int error = SyncFolder(folder.Name, FTarget.Name))
+            UndoMove(folder, error);
         if (const int error = RemoveName(FSource.Name))
             UndoMove(FSource, error);
         FOldTarget.Drop();
