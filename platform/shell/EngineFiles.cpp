@@ -95,9 +95,9 @@ struct TEngineName {
     std::string Target;
 };
 std::optional<TEngineName> EngineName(std::string_view name) {
-    for (const auto &[kind, suffix] : {std::pair(TEngineFile::Link, LinkSuffix),
-                                       std::pair(TEngineFile::Kept, KeptSuffix),
-                                       std::pair(TEngineFile::Copy, PartialSuffix)}) {
+    for (const auto &[kind, suffix] :
+         {std::pair(TEngineFile::Link, LinkSuffix), std::pair(TEngineFile::Kept, KeptSuffix),
+          std::pair(TEngineFile::Copy, PartialSuffix)}) {
         if (!name.starts_with('.') || !name.ends_with(suffix) ||
             name.size() < 3 + TagSize + suffix.size())
             continue;
@@ -294,8 +294,8 @@ void TOldTarget::Drop() {
     const bool stillKept =
         lstat(FKept.c_str(), &named) == 0 &&
         SameObject(named, FLock >= 0 && fstat(FLock, &kept) == 0 ? kept : FKeptObject);
-    const bool newInPlace = lstat(FTarget.c_str(), &target) == 0 &&
-                            SameFile(target, FNewObject) && target.st_size == FNewObject.st_size;
+    const bool newInPlace = lstat(FTarget.c_str(), &target) == 0 && SameFile(target, FNewObject) &&
+                            target.st_size == FNewObject.st_size;
     if (stillKept && newInPlace && unlink(FKept.c_str()) != 0 && errno != ENOENT)
         Folders().Leftovers[FolderOf(FKept)].push_back({FKept, named});
     FKept.clear();
@@ -348,7 +348,8 @@ void RemoveStaleEngineFiles(const std::string &folder) {
     TFolders &folders = Folders();
     if (const auto left = folders.Leftovers.find(folder); left != folders.Leftovers.end()) {
         std::erase_if(left->second, [](const TLeftover &leftover) {
-            return !StillHolds(leftover.Name, leftover.Object) || unlink(leftover.Name.c_str()) == 0;
+            return !StillHolds(leftover.Name, leftover.Object) ||
+                   unlink(leftover.Name.c_str()) == 0;
         });
         if (left->second.empty())
             folders.Leftovers.erase(left);
