@@ -322,7 +322,9 @@ void TOldTarget::PutBack() {
 // new file (whose source stays) leaves the target's name for it, or else it
 // takes a name outside the engine's.
 void TOldTarget::KeepOutOfTheSweep() {
-    struct stat target;
+    struct stat kept, target;
+    if (lstat(FKept.c_str(), &kept) != 0)
+        return; // another station's sweep took it: flock does not cross the network
     if (FNewObject.st_ino != 0 && lstat(FTarget.c_str(), &target) == 0 &&
         SameFile(target, FNewObject) && target.st_size == FNewObject.st_size)
         unlink(FTarget.c_str());

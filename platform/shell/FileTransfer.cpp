@@ -410,7 +410,7 @@ private:
                 const bool cannot =
                     copied < 0 && done == 0 && (errno == EXDEV || Unsupported(errno));
                 if (cannot || (copied == 0 && done < total)) {
-                    buffer = std::make_unique<char[]>(ChunkSize);
+                    buffer = std::make_unique_for_overwrite<char[]>(ChunkSize);
                     continue;
                 }
             } else {
