@@ -97,6 +97,8 @@ public:
                  "O caminho contém ? ou *, que não podem fazer parte de um nome de arquivo ou "
                  "de pasta (um ? fica no lugar de cada caractere que o programa não consegue "
                  "representar)."_ansi);
+        // Before anything else: an old target that a killed move kept aside
+        // takes its name again, so that it is asked about.
         RemoveStaleEngineFiles(FolderOf(FTarget.Name));
         // Most moves go to a new name on the same file system: one rename,
         // which replaces nothing, before anything else is looked up. Where
