@@ -142,7 +142,8 @@ int LockStale(const std::string &name, const struct stat &named) {
 // transfer holds takes its target's name again where that is free, and goes
 // where the target's name holds a file; a link or a FIFO there (the old
 // target was one) is treated alike, a link with no lock to tell. Where the
-// name may have been cut to the limit, the target is not known, and it stays.
+// name may have been cut to the limit, the target is not known, and it
+// stays; so it does where a folder took the target's name.
 void SweepEntry(const std::string &folder, std::string_view name, size_t nameLimit) {
     const std::optional<TEngineName> engine = EngineName(name);
     if (!engine)
@@ -171,9 +172,10 @@ void SweepEntry(const std::string &folder, std::string_view name, size_t nameLim
         return;
     const std::string target = folder + "/" + engine->Target;
     struct stat there;
-    if (lstat(target.c_str(), &there) == 0)
-        RemoveIfStillHolds(path, named);
-    else if (errno == ENOENT && StillHolds(path, named))
+    if (lstat(target.c_str(), &there) == 0) {
+        if (!S_ISDIR(there.st_mode))
+            RemoveIfStillHolds(path, named);
+    } else if (errno == ENOENT && StillHolds(path, named))
         RenameWithoutReplacing(path, target);
 }
 

@@ -941,8 +941,8 @@ private slots:
     // free takes that name again before anything else, so that the next
     // transfer to it asks; one whose target's name holds a file goes, for
     // every target of the folder, and so does a link or a FIFO kept so. One
-    // that a live transfer holds stays, and so does one whose name was cut to
-    // the limit (its target is not known).
+    // that a live transfer holds stays, and so do one whose name was cut to
+    // the limit (its target is not known) and one whose target is now a folder.
     void staleOldTargetsGoBackOrGo_data() {
         QTest::addColumn<Disk>("disk");
         ForEachDisk([](Disk disk, const QString &prefix) {
@@ -965,12 +965,16 @@ private slots:
         WriteFile(kept("Vivo.mp3", "LiVeXx"), "vivo antigo");
         const std::string cut = kept(std::string(235, 'a'), "CuTxxx"); // of a longer name
         WriteFile(cut, "cortado");
+        QVERIFY(mkdir((folder + "Pasta.mp3").c_str(), 0755) == 0);
+        WriteFile(kept("Pasta.mp3", "PaStA1"), "sob uma pasta");
         std::set<std::string> expected = {"Cancao.mp3",
                                           "Livre.mp3",
                                           "Outro.mp3",
                                           "Vivo.mp3",
                                           FileNameOf(kept("Vivo.mp3", "LiVeXx")),
-                                          FileNameOf(cut)};
+                                          FileNameOf(cut),
+                                          "Pasta.mp3",
+                                          FileNameOf(kept("Pasta.mp3", "PaStA1"))};
         if (disk == Disk::Local) {
             for (const char *name : {"Link.mp3", "Fifo.mp3"})
                 WriteFile(folder + name, "novo"), expected.insert(name);
