@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QEvent>
+#include <cstdio>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -34,6 +36,19 @@ constexpr int CopyFiles = 200;
 constexpr size_t CopySize = 4 << 20;
 constexpr int NtfsCopyFiles = 50;
 constexpr int NtfsMegabytes = 320;
+
+// Two descriptors closed together.
+struct TFileDescriptorPair {
+    TFileDescriptorPair(int in, int out) : In(in), Out(out) {}
+    TFileDescriptorPair(const TFileDescriptorPair &) = delete;
+    TFileDescriptorPair &operator=(const TFileDescriptorPair &) = delete;
+    ~TFileDescriptorPair() {
+        for (const int handle : {In, Out})
+            if (handle >= 0)
+                close(handle);
+    }
+    int In, Out;
+};
 
 void WriteFile(const std::string &path, const std::string &content) {
     const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -216,16 +231,16 @@ double Cp(const std::vector<std::string> &files, const std::string &folder) {
     });
 }
 
-void BenchCopy(const std::string &work, const std::string &what, int files,
-               const std::string &disk = {}) {
-    TBench bench(work, "copy", files, CopySize, disk);
+// The click with "Conservar" checked against a cp of the same files, the
+// targets of each side removed after it.
+TMedians AlternateWithCp(TBench &bench, int rounds, const std::function<double()> &cp) {
     bench.ToggleConservar();
     std::vector<std::string> cpTargets;
-    for (int i = 1; i <= files; ++i)
-        cpTargets.push_back(bench.Destino + "/" + SpotOf(i) + ".mp3");
+    for (size_t i = 1; i <= bench.Sources.size(); ++i)
+        cpTargets.push_back(bench.Destino + "/" + SpotOf(int(i)) + ".mp3");
     sync();
-    const TMedians times = Alternate(
-        CopyRounds,
+    return Alternate(
+        rounds,
         [&] {
             int paints;
             const double time = bench.ConvertAll(paints);
@@ -233,10 +248,17 @@ void BenchCopy(const std::string &work, const std::string &what, int files,
             return time;
         },
         [&] {
-            const double time = Cp(bench.Sources, bench.Destino);
+            const double time = cp();
             RemoveAll(cpTargets);
             return time;
         });
+}
+
+void BenchCopy(const std::string &work, const std::string &what, int files,
+               const std::string &disk = {}) {
+    TBench bench(work, "copy", files, CopySize, disk);
+    const TMedians times =
+        AlternateWithCp(bench, CopyRounds, [&] { return Cp(bench.Sources, bench.Destino); });
     PrintTimes(what, files, times.Ours, "(cp -- files... dir)", times.Baseline,
                "≤ 1.11 (0.9 × cp's throughput)");
 }
@@ -252,6 +274,110 @@ void BenchCopyOntoNtfs(const std::string &work) {
     }
     BenchCopy(work, what, NtfsCopyFiles, disk.Path());
 }
+
+// cp of the whole origin folder (it holds the sources only) in one process:
+// no list of arguments is long enough for 100,000 names.
+double CpFolder(const std::string &origin, const std::string &folder) {
+    const std::string from = origin + "/.";
+    const char *argv[] = {"cp", "-r", "--", from.c_str(), folder.c_str(), nullptr};
+    return Seconds([&] {
+        pid_t pid;
+        int status;
+        Check(posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char **>(argv), environ) == 0 &&
+                  waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+              "cp");
+    });
+}
+
+// Converter Tudo copying one-byte files into a folder that already holds
+// others files; the times per file.
+TMedians BenchSmallCopy(const std::string &work, int files, int others, int rounds) {
+    TBench bench(work, "small-copy", files, 1);
+    for (int i = 1; i <= others; ++i)
+        WriteFile(bench.Destino + "/Outra " + std::to_string(i) + ".mp3", "o");
+    const TMedians times =
+        AlternateWithCp(bench, rounds, [&] { return CpFolder(bench.Origem, bench.Destino); });
+    PrintTimes(others == 0
+                   ? "Converter Tudo, copy 1-byte files into an empty folder"
+                   : "Converter Tudo, copy 1-byte files into a folder of " + std::to_string(others),
+               files, times.Ours, "(cp -r origin/. dir)", times.Baseline, "—");
+    return {times.Ours / files, times.Baseline / files};
+}
+
+// What a move across file systems needs at the least, file by file: the copy
+// on the disk, then the source removed (copy_file_range does not cross file
+// systems of two kinds).
+double CopySyncUnlinkLoop(const std::vector<std::string> &from,
+                          const std::vector<std::string> &to) {
+    return Seconds([&] {
+        char buffer[4096];
+        for (size_t i = 0; i < from.size(); ++i) {
+            const TFileDescriptorPair files(open(from[i].c_str(), O_RDONLY | O_CLOEXEC),
+                                            open(to[i].c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+            const ssize_t size = files.In >= 0 ? read(files.In, buffer, sizeof buffer) : -1;
+            Check(size >= 0 && files.Out >= 0 && write(files.Out, buffer, size_t(size)) == size &&
+                      fsync(files.Out) == 0 && unlink(from[i].c_str()) == 0,
+                  "copy, fsync and unlink");
+        }
+    });
+}
+
+// The sources made anew and the targets removed, after each side.
+void PutSourcesBack(const TBench &bench) {
+    for (size_t i = 0; i < bench.Sources.size(); ++i) {
+        unlink(bench.Targets[i].c_str());
+        WriteFile(bench.Sources[i], "v");
+    }
+    sync();
+}
+
+// Converter Tudo moving one-byte files from the work folder to memory
+// (/dev/shm), another file system; the times per file.
+TMedians BenchMoveAcross(const std::string &work, int files, int rounds) {
+    const std::string memory = "/dev/shm/bench_convert-across";
+    struct stat workStatus, memoryStatus;
+    Check(stat(work.c_str(), &workStatus) == 0 && stat("/dev/shm", &memoryStatus) == 0 &&
+              workStatus.st_dev != memoryStatus.st_dev,
+          "/dev/shm on another file system than the work folder");
+    TMedians perFile;
+    {
+        TBench bench(work, "move-across", files, 1, memory);
+        const TMedians times = Alternate(
+            rounds,
+            [&] {
+                int paints;
+                const double time = bench.ConvertAll(paints);
+                PutSourcesBack(bench);
+                return time;
+            },
+            [&] {
+                const double time = CopySyncUnlinkLoop(bench.Sources, bench.Targets);
+                PutSourcesBack(bench);
+                return time;
+            });
+        PrintTimes("Converter Tudo, move 1-byte files to another disk (/dev/shm)", files,
+                   times.Ours, "(open, read, write, fsync, unlink loop)", times.Baseline, "—");
+        perFile = {times.Ours / files, times.Baseline / files};
+    }
+    QDir(QString::fromStdString(memory)).removeRecursively();
+    return perFile;
+}
+
+// The time per file at 100,000 files against that at 10,000, ours and the
+// baseline's, which tells what the system's own calls add as the folders grow.
+void PrintGrowth(const std::string &what, TMedians perFileSmall, TMedians perFileLarge) {
+    const auto growth = [](double small, double large) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f / %.1f µs = %.2f", large * 1e6, small * 1e6,
+                      large / small);
+        return std::string(text);
+    };
+    PrintRow(what + ": time per file at 100000 / at 10000", 100000,
+             growth(perFileSmall.Ours, perFileLarge.Ours),
+             growth(perFileSmall.Baseline, perFileLarge.Baseline) + " (baseline)",
+             perFileLarge.Ours / perFileSmall.Ours, "≤ 1.3");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -264,5 +390,12 @@ int main(int argc, char **argv) {
     BenchOtherNames(work, 10000, 9);
     BenchCopy(work, "Converter Tudo, copy 4 MB files", CopyFiles);
     BenchCopyOntoNtfs(work);
+    const TMedians copySmall = BenchSmallCopy(work, 10000, 0, 9);
+    const TMedians copyLarge = BenchSmallCopy(work, 100000, 0, 3);
+    PrintGrowth("Converter Tudo, copy", copySmall, copyLarge);
+    BenchSmallCopy(work, 1000, 100000, 5);
+    const TMedians moveSmall = BenchMoveAcross(work, 10000, 9);
+    const TMedians moveLarge = BenchMoveAcross(work, 100000, 3);
+    PrintGrowth("Converter Tudo, move to another disk", moveSmall, moveLarge);
     return 0;
 }

@@ -92,6 +92,18 @@ int PutInPlace(const std::string &from, const std::string &to, bool replace) {
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// A folder that this user may write to but not read (a drop folder) cannot be
+// opened: then its whole file system is synced, through the entry.
+int SyncFolder(const std::string &folder, const std::string &entry) {
+    const TFileDescriptor handle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.Handle() >= 0)
+        return fsync(handle.Handle()) == 0 ? 0 : errno;
+    if (errno != EACCES)
+        return errno;
+    const TFileDescriptor file(open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return file.Handle() >= 0 && syncfs(file.Handle()) == 0 ? 0 : errno;
+}
+
 bool ReportsWriteErrorsLate(int handle) {
     struct statfs disk;
     if (fstatfs(handle, &disk) != 0)

@@ -52,6 +52,9 @@ int RenameWithoutReplacing(const std::string &from, const std::string &to);
 // Gives the file from the name to, replacing a file there only when allowed.
 int PutInPlace(const std::string &from, const std::string &to, bool replace);
 
+// Puts the folder's entries on the disk, the entry's name among them: 0 or the error.
+int SyncFolder(const std::string &folder, const std::string &entry);
+
 // FUSE and network disks may report a failed write only once the data goes
 // out, at flush, fsync or close.
 bool ReportsWriteErrorsLate(int handle);

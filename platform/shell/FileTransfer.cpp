@@ -99,6 +99,9 @@ public:
                  "O caminho contém ? ou *, que não podem fazer parte de um nome de arquivo ou "
                  "de pasta (um ? fica no lugar de cada caractere que o programa não consegue "
                  "representar)."_ansi);
+        // Before anything else: an old target that a killed move kept aside
+        // takes its name again, so that it is asked about.
+        RemoveStaleEngineFiles(FolderOf(FTarget.Name));
         // Most moves go to a new name on the same file system: one rename,
         // which replaces nothing, before anything else is looked up. Where
         // that cannot be done, the target is resolved and the rename tried again.
@@ -156,11 +159,18 @@ private:
 
     const char *Verb() const { return FKind == TTransferKind::Copy ? "copiar" : "mover"; }
 
+    // An old target kept aside takes its name again before the box tells the
+    // failure; where it cannot, the box says where it is.
     [[noreturn]] void Fail(const std::string &text) {
+        FOldTarget.PutBack();
         TBox box;
         box.Caption =
             FKind == TTransferKind::Copy ? "Erro ao copiar arquivo" : "Erro ao mover arquivo";
         box.Text = text;
+        if (!FOldTarget.LeftAt().empty())
+            box.Text += Format("\n\nO arquivo que estava no destino não pôde voltar ao seu nome e "
+                               "está guardado em %s."_ansi.c_str(),
+                               FileNameToAnsi(FOldTarget.LeftAt()).c_str());
         box.Icon = TBoxIcon::Stop;
         box.Buttons = {"OK"};
         FPresenter.ShowBox(box);
@@ -220,6 +230,7 @@ private:
         bool exists = lstat(FTarget.Name.c_str(), &target) == 0;
         if (exists && S_ISDIR(target.st_mode)) {
             FTarget = TPath(FTarget.Ansi + "/" + FileNameOf(FSource.Ansi));
+            RemoveStaleEngineFiles(FolderOf(FTarget.Name));
             exists = lstat(FTarget.Name.c_str(), &target) == 0;
         }
         if (!exists) {
@@ -341,7 +352,6 @@ private:
         TPartialFile partial(FTarget.Name);
         if (partial.Handle() < 0)
             Fail(FTarget, NameError(FTarget.Name, errno));
-        RemoveStaleFiles(partial.Name());
         CopyContent(source, partial.Handle(), status.st_size);
         KeepMetadata(partial.Handle(), status);
         if (FKind == TTransferKind::Move || FReplace) {
@@ -400,7 +410,6 @@ private:
         if (made.empty())
             Fail(FTarget, errno);
         try {
-            RemoveStaleFiles(made);
             KeepOldTarget();
             if (rename(made.c_str(), FTarget.Name.c_str()) != 0)
                 Fail(FTarget, errno);
@@ -418,11 +427,6 @@ private:
     void RecordCopy() {
         if (lstat(FTarget.Name.c_str(), &FCopy) != 0)
             FCopy = {};
-    }
-
-    void RemoveStaleFiles(const std::string &own) {
-        if (const int error = RemoveStaleEngineFiles(own))
-            Fail(TPath(FolderOf(FTarget.Ansi)), error);
     }
 
     // The access time is set to now, not left out: bindfs drops both times when one is left out.
@@ -448,7 +452,7 @@ private:
                 const bool cannot =
                     copied < 0 && done == 0 && (errno == EXDEV || Unsupported(errno));
                 if (cannot || (copied == 0 && done < total)) {
-                    buffer = std::make_unique<char[]>(ChunkSize);
+                    buffer = std::make_unique_for_overwrite<char[]>(ChunkSize);
                     continue;
                 }
             } else {
@@ -521,9 +525,8 @@ private:
     // otherwise has been moved.
     void RemoveSource() {
         const TPath folder(FolderOf(FTarget.Ansi));
-        const TFileDescriptor handle(open(folder.Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (handle.Handle() < 0 || fsync(handle.Handle()) != 0)
-            UndoMove(folder, errno);
+        if (const int error = SyncFolder(folder.Name, FTarget.Name))
+            UndoMove(folder, error);
         if (HoldsUnchanged(FSource.Name, FSourceEntry)) {
             if (!Holds(FTarget.Name, FCopy))
                 UndoMove(FTarget, ChangedMeanwhile());

@@ -1,10 +1,11 @@
-// One transfer with every question answered "Sim", for the crash sweep and the
-// fault tests. The transfer lies between two getppid() calls, which it never
-// makes itself, so that a trace tells its system calls from those of the
+// Transfers in one run of a program, every question answered "Sim", for the
+// crash sweep and the fault tests. They lie between two getppid() calls,
+// which the engine never makes, so that a trace tells its system calls from those of the
 // start and the end. The text of each box is printed after the second mark
 // (so that the sweep's calls stay the transfer's own), in UTF-8, after "box: ".
-// Usage: shell-transfer copy|move SOURCE TARGET (file names)
-// Exit status: 0 done, 1 failed, 2 aborted, 64 wrong usage.
+// Usage: shell-transfer copy|move SOURCE TARGET [copy|move SOURCE TARGET]... (file names)
+// Exit status, of the first transfer that was not done: 0 all done, 1 failed,
+// 2 aborted, 64 wrong usage.
 #include "rtl/Text.h"
 #include "shell/FileTransfer.h"
 #include "tests/common/ScriptedPresenter.h"
@@ -15,14 +16,22 @@
 #include <unistd.h>
 
 int main(int argc, char **argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "copy") != 0 && std::strcmp(argv[1], "move") != 0))
+    if (argc < 4 || (argc - 1) % 3 != 0)
         return 64;
+    for (int i = 1; i < argc; i += 3)
+        if (std::strcmp(argv[i], "copy") != 0 && std::strcmp(argv[i], "move") != 0)
+            return 64;
     TScriptedPresenter presenter; // no script: the default button, "Sim"
-    const std::string source = FileNameToAnsi(argv[2]), target = FileNameToAnsi(argv[3]);
-    const TTransferKind kind =
-        std::strcmp(argv[1], "copy") == 0 ? TTransferKind::Copy : TTransferKind::Move;
+    TTransferOutcome outcome = TTransferOutcome::Done;
     syscall(SYS_getppid);
-    const TTransferOutcome outcome = TransferFile({kind, source, target, presenter});
+    for (int i = 1; i < argc; i += 3) {
+        const TTransferKind kind =
+            std::strcmp(argv[i], "copy") == 0 ? TTransferKind::Copy : TTransferKind::Move;
+        const TTransferOutcome one = TransferFile(
+            {kind, FileNameToAnsi(argv[i + 1]), FileNameToAnsi(argv[i + 2]), presenter});
+        if (outcome == TTransferOutcome::Done)
+            outcome = one;
+    }
     syscall(SYS_getppid);
     for (const std::string &text : presenter.Texts())
         std::printf("box: %s\n\n", AnsiToQString(text).toUtf8().constData());

@@ -912,22 +912,22 @@ private slots:
         QCOMPARE(Tree(folder), std::set<std::string>{name.toStdString()});
     }
 
-    // What a killed transfer left of the same target goes: a partial file no
-    // longer locked, and a link under the engine's link name (not what it
-    // points to). What the engine cannot have made stays: a partial file still
-    // locked, another target's, a link under a file's partial name, a name of
+    // What a killed transfer left in the folder goes, whatever target it was
+    // for: a partial file no longer locked, and a link under the engine's link
+    // name (not what it points to). What the engine cannot have made stays: a
+    // partial file still locked, a link under a file's partial name, a name of
     // another shape, a regular file under the link name.
-    void stalePartialFilesOfTheTargetAreRemoved() {
+    void stalePartialFilesOfTheFolderAreRemoved() {
         Sandbox sandbox(Disk::Local, false);
         const std::string folder = sandbox.DestinationPath() + "/";
         TTemporaryFolder outside;
         const std::string elsewhere = outside.path().toStdString() + "/fora.mp3";
         WriteFile(elsewhere, "fora");
         WriteFile(folder + ".Canção.mp3.AbCdEf.partial", "morto");
+        WriteFile(folder + ".Outro.mp3.AbCdEf.partial", "morto");
         QVERIFY(symlink(elsewhere.c_str(), (folder + ".Canção.mp3.AbCdEf.link.partial").c_str()) ==
                 0);
-        std::set<std::string> kept = {".Canção.mp3.LiVeXx.partial", ".Outro.mp3.AbCdEf.partial",
-                                      ".Canção.mp3.v2.old.partial",
+        std::set<std::string> kept = {".Canção.mp3.LiVeXx.partial", ".Canção.mp3.v2.old.partial",
                                       ".Canção.mp3.XyZ123.link.partial"};
         for (const std::string &name : kept)
             WriteFile(folder + name, "fica");
@@ -947,6 +947,96 @@ private slots:
         expected.insert("Canção.mp3");
         QCOMPARE(Tree(folder.substr(0, folder.size() - 1)), expected);
         QCOMPARE(StateOf(elsewhere).Content, std::string("fora"));
+    }
+
+    // Old targets that killed moves kept aside: one whose target's name is
+    // free takes that name again before anything else, so that the next
+    // transfer to it asks; one whose target's name holds a file goes, for
+    // every target of the folder, and so does a link or a FIFO kept so. One
+    // that a live transfer holds stays, and so do one whose name was cut to
+    // the limit (its target is not known) and one whose target is now a folder.
+    void staleOldTargetsGoBackOrGo_data() {
+        QTest::addColumn<Disk>("disk");
+        ForEachDisk([](Disk disk, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "move across, replace: Não")) << disk;
+        });
+    }
+    void staleOldTargetsGoBackOrGo() {
+        QFETCH(Disk, disk);
+        SKIP_UNLESS_AVAILABLE(disk, true);
+        Sandbox sandbox(disk, true);
+        const std::string folder = sandbox.DestinationPath() + "/";
+        const auto kept = [&](const std::string &target, const char *tag) {
+            return folder + "." + target + "." + tag + ".old.partial";
+        };
+        WriteFile(kept("Cancao.mp3", "AbCdEf"), "antigo");
+        WriteFile(kept("Livre.mp3", "FrEe12"), "livre");
+        WriteFile(folder + "Outro.mp3", "outro");
+        WriteFile(kept("Outro.mp3", "QwErTy"), "substituído");
+        WriteFile(folder + "Vivo.mp3", "vivo");
+        WriteFile(kept("Vivo.mp3", "LiVeXx"), "vivo antigo");
+        const std::string cut = kept(std::string(235, 'a'), "CuTxxx"); // of a longer name
+        WriteFile(cut, "cortado");
+        QVERIFY(mkdir((folder + "Pasta.mp3").c_str(), 0755) == 0);
+        WriteFile(kept("Pasta.mp3", "PaStA1"), "sob uma pasta");
+        std::set<std::string> expected = {"Cancao.mp3",
+                                          "Livre.mp3",
+                                          "Outro.mp3",
+                                          "Vivo.mp3",
+                                          FileNameOf(kept("Vivo.mp3", "LiVeXx")),
+                                          FileNameOf(cut),
+                                          "Pasta.mp3",
+                                          FileNameOf(kept("Pasta.mp3", "PaStA1"))};
+        if (disk == Disk::Local) {
+            for (const char *name : {"Link.mp3", "Fifo.mp3"})
+                WriteFile(folder + name, "novo"), expected.insert(name);
+            QVERIFY(symlink("Outro.mp3", kept("Link.mp3", "LnK123").c_str()) == 0);
+            QVERIFY(mkfifo(kept("Fifo.mp3", "FiFo12").c_str(), 0644) == 0);
+        }
+        const int live = open(kept("Vivo.mp3", "LiVeXx").c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(live >= 0 && flock(live, LOCK_EX) == 0);
+        const std::shared_ptr<void> release(nullptr, [&](void *) { close(live); });
+
+        TScriptedPresenter presenter;
+        presenter.Answers = {"Não"_ansi};
+        const TTransferOutcome outcome = TransferFile(
+            {TTransferKind::Move, sandbox.SourcePath(), folder + "Cancao.mp3", presenter});
+
+        QCOMPARE(outcome, TTransferOutcome::Aborted);
+        VerifyBoxes(presenter.Boxes, {"Deseja substituir"});
+        QCOMPARE(Tree(sandbox.DestinationPath()), expected);
+        QCOMPARE(StateOf(folder + "Cancao.mp3").Content, std::string("antigo"));
+        QCOMPARE(StateOf(folder + "Livre.mp3").Content, std::string("livre"));
+        QCOMPARE(StateOf(folder + "Outro.mp3").Content, std::string("outro"));
+        QVERIFY(StateOf(sandbox.SourcePath()).Content == sandbox.SourceContent);
+    }
+
+    // A folder that this user may write to but not read, as a drop folder of
+    // mode 0733 is to everyone but its owner: it is not swept, and transfers
+    // into it work.
+    void aFolderThatCannotBeReadTakesTransfers_data() {
+        QTest::addColumn<unsigned int>("function");
+        QTest::newRow("copy") << FO_COPY;
+        QTest::newRow("move across") << FO_MOVE;
+    }
+    void aFolderThatCannotBeReadTakesTransfers() {
+        QFETCH(unsigned int, function);
+        SKIP_UNLESS_AVAILABLE(Disk::Local, function == FO_MOVE);
+        Sandbox sandbox(Disk::Local, function == FO_MOVE);
+        chmod(sandbox.OriginPath().c_str(), 0777);
+        // Root's folder for another user; the user's own folder without its read right.
+        chmod(sandbox.DestinationPath().c_str(), geteuid() == 0 ? 0733 : 0333);
+        const std::string target = sandbox.DestinationPath() + "/novo.mp3";
+        const ChildReport report = RunInChild([&](TScriptedPresenter &presenter) {
+            DropToNobody();
+            return Run(function, sandbox.SourcePath(), target, presenter).Result;
+        });
+        chmod(sandbox.DestinationPath().c_str(), 0755);
+        QVERIFY2(report.Result == 0, report.LastBoxText.c_str());
+        QCOMPARE(report.Boxes, size_t(0));
+        QVERIFY(StateOf(target).Content == sandbox.SourceContent);
+        QCOMPARE(StateOf(sandbox.SourcePath()).Exists, function == FO_COPY);
+        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"novo.mp3"});
     }
 
     // exFAT and FAT know no case: "AUDIO/123.MP3" is the file "Audio/123.mp3",

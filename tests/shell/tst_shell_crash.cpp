@@ -152,20 +152,9 @@ QString KillAndRunAgain(const Scenario &scenario, const Call &call) {
     const bool done = scenario.Verb == "move" && !source;
     if (!Exited(Spawn(sandbox.Transfer(scenario)), done ? 1 : 0))
         return where + "running the transfer again did not end as it should";
-    QStringList partials = sandbox.Partials();
-    // Killed between removing its source and removing the old target it kept
-    // aside, a move leaves that old file, which the user agreed to replace,
-    // under a partial name; the next copy to that target takes it away.
-    if (done && scenario.OldTarget && partials.removeIf([](const QString &name) {
-            return Read(name.toStdString()) == OldContent;
-        }) > 0) {
-        Write(sandbox.Source(), NewContent);
-        if (!Exited(Spawn({SHELL_TRANSFER, "copy", sandbox.Source(), sandbox.Target()}), 0))
-            return where + "a copy to the target after the second run failed";
-        unlink(sandbox.Source().c_str());
-        partials = sandbox.Partials();
-    }
-    if (!partials.isEmpty())
+    // Also an old target kept aside by a move killed after its source went:
+    // the second run's sweep removes it, the target's name holding the new file.
+    if (const QStringList partials = sandbox.Partials(); !partials.isEmpty())
         return where + "partial files are left: " + partials.join(", ");
     if (Read(sandbox.Target()) != NewContent)
         return where + "the target does not hold the data after the second run";

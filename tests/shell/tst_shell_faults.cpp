@@ -2,7 +2,9 @@
 // run by shell-transfer: a copy call or a write that answers 0, a source that
 // cannot be removed, a sync that fails on a nearly full disk. The transfer ends as it should, with
 // the box that tells why, nothing is lost and no partial file is left.
+#include "shell/FileTransfer.h"
 #include "tests/common/MountedDisk.h"
+#include "tests/common/ScriptedPresenter.h"
 #include "tests/common/TemporaryFolder.h"
 #include "tests/shell/ShellTests.h"
 
@@ -10,9 +12,12 @@
 #include <QTest>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 // Where the target goes; the source is always on the root disk.
@@ -99,6 +104,19 @@ std::string AtTransfersWrites(const std::string &injection, int before) {
     return shifted;
 }
 
+// Why a transfer from the root disk into memory (/dev/shm) cannot be traced, or nothing.
+QString CannotTraceIntoMemory() {
+    if (QString reason; !StraceCanInject(reason))
+        return reason;
+    return Unavailable(Place::Memory);
+}
+
+// An origin folder on the root disk and a destination folder in memory.
+struct IntoMemory {
+    TTemporaryFolder Origin{QDir::tempPath() + "/faults-XXXXXX"};
+    TTemporaryFolder Destination{"/dev/shm/faults-XXXXXX"};
+};
+
 std::set<std::string> Names(const QString &folder) {
     std::set<std::string> names;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -108,6 +126,7 @@ std::set<std::string> Names(const QString &folder) {
 }
 } // namespace
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 class TestShellFaults : public QObject {
     Q_OBJECT
@@ -214,6 +233,182 @@ private slots:
         for (const TTemporaryFolder *folder : {&origin, &destination})
             for (const std::string &name : Names(folder->path()))
                 QVERIFY2(!name.ends_with(".partial"), name.c_str());
+    }
+
+    // A move across over an old target, held by strace at its source's
+    // removal while something else happens in its folder. Another run's sweep
+    // there leaves the old target it keeps aside, locked through its own name
+    // (FUSE disks give each name a lock of its own), so that the move, whose
+    // source then cannot go, puts it back. A move that ends well removes the
+    // kept name only while it still holds the old file.
+    void anOldTargetKeptAsideOutlastsWhatHappensMeanwhile_data() {
+        QTest::addColumn<int>("disk"); // a TDiskKind, or -1: memory (/dev/shm)
+        QTest::addColumn<bool>("anotherRun"); // else the kept name takes another file
+        for (const auto &[name, disk] :
+             {std::pair("memory", -1), std::pair("NTFS", int(TDiskKind::Ntfs)),
+              std::pair("bindfs", int(TDiskKind::Bindfs)),
+              std::pair("sshfs", int(TDiskKind::Sshfs))}) {
+            QTest::newRow(qPrintable(QString(name) + ": another run's sweep, the source cannot go"))
+                << disk << true;
+            QTest::newRow(qPrintable(QString(name) + ": the kept name takes another file"))
+                << disk << false;
+        }
+    }
+    void anOldTargetKeptAsideOutlastsWhatHappensMeanwhile() {
+        QFETCH(int, disk);
+        QFETCH(bool, anotherRun);
+        if (QString reason; !StraceCanInject(reason))
+            QSKIP(qPrintable(reason));
+        std::optional<TMountedDisk> mounted;
+        if (disk >= 0) {
+            mounted.emplace(TDiskKind(disk), DiskMegabytes);
+            if (!mounted->Unavailable().empty())
+                QSKIP(mounted->Unavailable().c_str());
+        } else if (const QString reason = Unavailable(Place::Memory); !reason.isEmpty()) {
+            QSKIP(qPrintable(reason));
+        }
+        const TTemporaryFolder origin(QDir::tempPath() + "/faults-XXXXXX"),
+            destination((mounted ? QString::fromStdString(mounted->Path()) : "/dev/shm") +
+                        "/faults-XXXXXX");
+        const std::string folder = destination.path().toStdString();
+        const std::string source = origin.path().toStdString() + "/123.mp3",
+                          target = folder + "/Cancao.mp3", content = Content(1 << 20),
+                          old = Content(70000, 7);
+        Write(source, content);
+        Write(target, old);
+
+        int status = -1;
+        std::string printed;
+        std::thread move([&] {
+            status = Spawn({"timeout", "-k", "5", "30", "strace", "-qq", "-o", "/dev/null", "-P",
+                            source, "-e",
+                            std::string("inject=unlink:") + (anotherRun ? "error=EACCES:" : "") +
+                                "delay_enter=2000000",
+                            SHELL_TRANSFER, "move", source, target},
+                           &printed);
+        });
+        std::string kept;
+        for (int wait = 0; wait < 2000 && kept.empty(); ++wait, usleep(10000))
+            for (const std::string &name : Names(destination.path()))
+                if (name.ends_with(".partial") && Read(folder + "/" + name) == old)
+                    kept = folder + "/" + name;
+        if (!kept.empty() && anotherRun) {
+            // A copy onto the same target, its first transfer into the folder.
+            const std::string other = origin.path().toStdString() + "/456.mp3";
+            Write(other, "outra");
+            TScriptedPresenter presenter; // "Sim" to replace
+            QCOMPARE(TransferFile({TTransferKind::Copy, other, target, presenter}),
+                     TTransferOutcome::Done);
+        } else if (!kept.empty()) {
+            Write(folder + "/outro", "outro");
+            QVERIFY(rename((folder + "/outro").c_str(), kept.c_str()) == 0);
+        }
+        move.join();
+        QVERIFY2(!kept.empty(), "the move kept no old target aside");
+
+        const QString boxes = QString::fromUtf8(printed);
+        if (anotherRun) {
+            // Refused at the source's removal, or, where the other copy took
+            // the target's name before the move looked, told at that look.
+            QVERIFY2(Exited(status, 1) && (boxes.contains("Acesso negado") ||
+                                           boxes.contains("mudou ou foi substituído")),
+                     qPrintable(boxes));
+            QVERIFY(Read(source) == content);
+            QVERIFY(Read(target) == old);
+            for (const std::string &name : Names(destination.path()))
+                QVERIFY2(!name.ends_with(".partial"), name.c_str());
+            return;
+        }
+        QVERIFY2(Exited(status, 0), qPrintable(boxes));
+        QVERIFY(!Read(source));
+        QVERIFY(Read(target) == content);
+        QCOMPARE(Read(kept), std::optional<std::string>("outro"));
+    }
+
+    // A move whose old target, kept aside, cannot be removed once the move is
+    // done: the next transfer into that folder in the same run removes it,
+    // whatever its target.
+    void anOldTargetThatCouldNotGoGoesWithTheNextTransferIntoTheFolder() {
+        if (const QString reason = CannotTraceIntoMemory(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        const IntoMemory folders;
+        const TTemporaryFolder &origin = folders.Origin, &destination = folders.Destination;
+        const std::string folder = destination.path().toStdString();
+        const std::string first = origin.path().toStdString() + "/123.mp3",
+                          second = origin.path().toStdString() + "/456.mp3";
+        Write(first, Content(1000));
+        Write(second, Content(1000, 3));
+        Write(folder + "/Cancao.mp3", Content(70000, 7));
+        // The first unlink() removes the move's source, the second its old target.
+        std::string printed;
+        const int status = Spawn({"strace", "-qq", "-o", "/dev/null", "-e",
+                                  "inject=unlink:error=EIO:when=2", SHELL_TRANSFER, "move", first,
+                                  folder + "/Cancao.mp3", "copy", second, folder + "/Outro.mp3"},
+                                 &printed);
+        QVERIFY2(Exited(status, 0), printed.c_str());
+        QCOMPARE(Names(destination.path()), (std::set<std::string>{"Cancao.mp3", "Outro.mp3"}));
+        QVERIFY(Read(folder + "/Cancao.mp3") == Content(1000));
+        QVERIFY(!Read(first));
+    }
+
+    // A move undone (its source cannot go) whose old target cannot take its
+    // name again by the rename that should put it back: the new file leaves
+    // the target's name for it, and it takes that name by another call; where
+    // no call can give it its name, it stays under its kept name, which a
+    // later run's sweep gives it back, and the box says where it is.
+    void anOldTargetThatCannotGoBackStaysOutOfTheSweep_data() {
+        QTest::addColumn<std::vector<std::string>>("refused");
+        QTest::addColumn<bool>("putBack");
+        // The move's own tries come first: renameat2() #1 and rename() #1,
+        // which answer EXDEV; rename() #2 gives the copy its name.
+        QTest::newRow("its rename refused")
+            << std::vector<std::string>{"-e", "inject=rename:error=EIO:when=3"} << true;
+        QTest::newRow("every rename refused")
+            << std::vector<std::string>{"-e", "inject=rename:error=EIO:when=3+", "-e",
+                                        "inject=renameat2:error=EIO:when=2+"}
+            << false;
+    }
+    void anOldTargetThatCannotGoBackStaysOutOfTheSweep() {
+        QFETCH(std::vector<std::string>, refused);
+        QFETCH(bool, putBack);
+        if (const QString reason = CannotTraceIntoMemory(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        const IntoMemory folders;
+        const TTemporaryFolder &origin = folders.Origin, &destination = folders.Destination;
+        const std::string folder = destination.path().toStdString();
+        const std::string source = origin.path().toStdString() + "/123.mp3",
+                          target = folder + "/Cancao.mp3", old = Content(70000, 7);
+        Write(source, Content(1000));
+        Write(target, old);
+        std::string printed;
+        std::vector<std::string> command = {
+            "strace", "-qq", "-o", "/dev/null", "-e", "inject=unlink:error=EACCES:when=1"};
+        command.insert(command.end(), refused.begin(), refused.end());
+        for (const std::string &argument :
+             {std::string(SHELL_TRANSFER), std::string("move"), source, target})
+            command.push_back(argument);
+        const int status = Spawn(command, &printed);
+        const QString boxes = QString::fromUtf8(printed);
+        QVERIFY2(Exited(status, 1) && boxes.contains("Acesso negado"), qPrintable(boxes));
+        QVERIFY(Read(source) == Content(1000));
+        const QString where = "está guardado em ";
+        if (putBack) {
+            QVERIFY2(!boxes.contains(where), qPrintable(boxes));
+            QVERIFY(Read(target) == old);
+            QCOMPARE(Names(destination.path()), std::set<std::string>{"Cancao.mp3"});
+            return;
+        }
+        const qsizetype at = boxes.indexOf(where);
+        QVERIFY2(at >= 0, qPrintable(boxes));
+        const QString kept = boxes.mid(at + where.size()).section(".\n", 0, 0);
+        QVERIFY2(Read(kept.toStdString()) == old, qPrintable(kept));
+        QVERIFY(!Read(target));
+        // A later run's first transfer into the folder gives it its name again.
+        const std::string other = origin.path().toStdString() + "/456.mp3";
+        Write(other, "outra");
+        QVERIFY(Exited(Spawn({SHELL_TRANSFER, "copy", other, folder + "/Outro.mp3"}), 0));
+        QVERIFY(Read(target) == old);
+        QCOMPARE(Names(destination.path()), (std::set<std::string>{"Cancao.mp3", "Outro.mp3"}));
     }
 };
 
