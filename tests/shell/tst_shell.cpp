@@ -1194,7 +1194,13 @@ private slots:
     // In a folder that may be searched but not read, two files of one size
     // whose names differ in case only are still two files on a disk that
     // knows case: a move of the one replaces the other after "Sim".
+    void namesThatDifferInCaseInAFolderThatCannotBeRead_data() {
+        QTest::addColumn<unsigned int>("function");
+        QTest::newRow("copy") << FO_COPY;
+        QTest::newRow("move") << FO_MOVE;
+    }
     void namesThatDifferInCaseInAFolderThatCannotBeRead() {
+        QFETCH(unsigned int, function);
         const TTemporaryFolder sandbox(QDir::tempPath() + "/tst_shell-XXXXXX");
         const std::string folder = sandbox.path().toStdString() + "/Pasta";
         QVERIFY(chmod(sandbox.path().toUtf8(), 0755) == 0 && mkdir(folder.c_str(), 0755) == 0);
@@ -1210,7 +1216,7 @@ private slots:
             DropToNobody();
             if (access(folder.c_str(), R_OK) == 0)
                 return 99;
-            return Run(FO_MOVE, source, target, presenter).Result; // "Sim" to replace
+            return Run(function, source, target, presenter).Result; // "Sim" to replace
         });
 
         QVERIFY2(report.Result != 99, "the folder could be read");
@@ -1219,7 +1225,10 @@ private slots:
         QCOMPARE(report.Boxes, size_t(1));
         QVERIFY2(Contains(report.LastBoxText, "Deseja substituir"), report.LastBoxText.c_str());
         QVERIFY(StateOf(target).Content == content);
-        QCOMPARE(Tree(folder), std::set<std::string>{"SONG.mp3"});
+        const std::set<std::string> left = function == FO_COPY
+                                               ? std::set<std::string>{"SONG.mp3", "Song.mp3"}
+                                               : std::set<std::string>{"SONG.mp3"};
+        QCOMPARE(Tree(folder), left);
     }
 
     // A move whose source is gone when its turn to go comes (on NFS a lost
