@@ -189,7 +189,7 @@ void TLMDBrowseEdit::Browse() {
 void TLMDBrowseEdit::TakeFocusBack() {
     QWidget *owner = window();
     if (QApplication::activeWindow() != owner) {
-        if (QGuiApplication::focusWindow() == owner->windowHandle())
+        if (owner->windowHandle() && QGuiApplication::focusWindow() == owner->windowHandle())
             QApplication::setActiveWindow(owner);
         else
             owner->activateWindow();
