@@ -77,11 +77,24 @@ void TGauge::SetMaxValue(int value) {
     AnnounceValue();
 }
 
-// Screen readers hear of each new position and range; nothing is built for
-// them while none listens.
+// Screen readers hear of a new position or range at once, but not more than
+// once a second: a command that moves the gauge at every row would keep them
+// busy long after it ended. A change within the second is told when control
+// returns to the event loop. Nothing is built for them while none listens.
 void TGauge::AnnounceValue() {
     if (!QAccessible::isActive())
         return;
+    if (!FAnnounced.isValid() || FAnnounced.hasExpired(1000)) {
+        Announce();
+    } else if (!FAnnouncePending) {
+        FAnnouncePending = true;
+        QMetaObject::invokeMethod(this, &TGauge::Announce, Qt::QueuedConnection);
+    }
+}
+
+void TGauge::Announce() {
+    FAnnouncePending = false;
+    FAnnounced.start();
     QAccessibleValueChangeEvent event(this, FProgress);
     QAccessible::updateAccessibility(&event);
 }

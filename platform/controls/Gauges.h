@@ -3,6 +3,8 @@
 // and MaxValue, with the percentage written over it.
 #include "forms/Controls.h"
 
+#include <QElapsedTimer>
+
 class TGauge : public TControl {
     Q_OBJECT
     Q_PROPERTY(int Progress READ Progress WRITE SetProgress)
@@ -28,8 +30,11 @@ protected:
 private:
     void RepaintNow();
     void AnnounceValue();
+    void Announce();
 
     int FProgress = 0;
     int FMinValue = 0;
     int FMaxValue = 100;
+    QElapsedTimer FAnnounced; // since the last value screen readers heard
+    bool FAnnouncePending = false;
 };

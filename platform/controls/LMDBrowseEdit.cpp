@@ -5,11 +5,13 @@
 #include "forms/Application.h"
 #include "rtl/Text.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleHints>
 #include <QToolButton>
+#include <QWindow>
 #include <limits>
 
 namespace {
@@ -177,6 +179,22 @@ void TLMDBrowseEdit::Browse() {
     std::string path = Path();
     if (Application->Presenter().BrowseForFolder(window(), path))
         SetPath(path);
+    TakeFocusBack();
+}
+
+// However the dialog ended, its owner is the active window again and this
+// edit has the focus. The window system may hand the window the focus while
+// the dialog still stands, and Qt does not activate a window that a dialog
+// blocks: then the window has the focus and no control in it has.
+void TLMDBrowseEdit::TakeFocusBack() {
+    QWidget *owner = window();
+    if (QApplication::activeWindow() != owner) {
+        if (owner->windowHandle() && QGuiApplication::focusWindow() == owner->windowHandle())
+            QApplication::setActiveWindow(owner);
+        else
+            owner->activateWindow();
+    }
+    FEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void TLMDBrowseEdit::TakeBlinkRate() {

@@ -43,6 +43,7 @@ protected:
 
 private:
     void Browse();
+    void TakeFocusBack();
     // The blink period is the application's; the edit holds it while it has
     // the focus and gives the previous one back when it loses it.
     void TakeBlinkRate();

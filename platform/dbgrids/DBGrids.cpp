@@ -218,12 +218,55 @@ private:
 
 // A table without a cell editor and without the search by typing; its keys
 // move between the dataset's rows, fetching the rows they pass.
+//
+// Screen readers hear of a move by the user at once, as Qt's views tell it.
+// A move that the grid makes itself, following the dataset, is told when
+// control next returns to the event loop, once for all the moves since: a
+// command that walks the rows would otherwise have the screen reader speak
+// every row long after the walk. The current cell is also named whenever the
+// view takes the focus, so that the screen reader says the row it is on.
 class TGridView : public QTableView {
 public:
     explicit TGridView(TDBGrid *grid) : QTableView(grid), FGrid(grid) {}
     void keyboardSearch(const QString &) override {}
+    // The rows are new: none of them has been told.
+    void Forget() { FHeardRow = -1; }
+    void TellLater() {
+        if (FTellPending || !QAccessible::isActive())
+            return;
+        FTellPending = true;
+        QMetaObject::invokeMethod(this, &TGridView::Tell, Qt::QueuedConnection);
+    }
 
 protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override {
+        if (!FGrid->FUpdating) {
+            QTableView::currentChanged(current, previous);
+            FHeardRow = current.row();
+            FFocusToName = false;
+            return;
+        }
+        QAbstractItemView::currentChanged(current, previous);
+        TellLater();
+    }
+
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override {
+        if (!FGrid->FUpdating) {
+            QTableView::selectionChanged(selected, deselected);
+            return;
+        }
+        QAbstractItemView::selectionChanged(selected, deselected);
+        TellLater();
+    }
+
+    // The focus event Qt sends for the view itself comes after this.
+    void focusInEvent(QFocusEvent *event) override {
+        QTableView::focusInEvent(event);
+        FFocusToName = true;
+        TellLater();
+    }
+
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const std::optional<int> row = AimedRow(action, modifiers);
         if (!row)
@@ -269,7 +312,39 @@ protected:
     }
 
 private:
+    // The change from the row last told to the current one, as Qt tells a
+    // move: the rows deselected and selected, and the current cell as the
+    // focus while the view has it and no modal window stands above it.
+    void Tell() {
+        FTellPending = false;
+        const QModelIndex current = currentIndex();
+        const int row = current.isValid() ? current.row() : -1;
+        // A cell's child number in the table's interface counts the title row
+        // and the indicator column, as Qt's views number them.
+        const auto send = [&](int cellRow, int column, QAccessible::Event type) {
+            QAccessibleEvent event(this, type);
+            event.setChild((cellRow + 1) * (model()->columnCount() + 1) + column + 1);
+            QAccessible::updateAccessibility(&event);
+        };
+        if (row != FHeardRow) {
+            if (FHeardRow >= 0 && FHeardRow < model()->rowCount())
+                send(FHeardRow, 0, QAccessible::SelectionRemove);
+            if (row >= 0 && selectionModel()->isRowSelected(row, {}))
+                send(row, 0, QAccessible::SelectionAdd);
+            FHeardRow = row;
+            FFocusToName = true;
+        }
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (FFocusToName && row >= 0 && hasFocus() && (!modal || modal == window())) {
+            send(row, current.column(), QAccessible::Focus);
+            FFocusToName = false;
+        }
+    }
+
     TDBGrid *FGrid;
+    int FHeardRow = -1; // the current row that screen readers last heard of
+    bool FFocusToName = false; // the current cell is to be told as the focus
+    bool FTellPending = false;
 };
 
 namespace {
@@ -432,6 +507,7 @@ void TDBGrid::Reset() {
         }
     }
     Updating([&] {
+        static_cast<TGridView *>(FView)->Forget();
         FModel->Reset(std::move(columns), dataSet ? dataSet->RecordCount() : 0);
         ApplyColumnWidths();
     });
@@ -455,9 +531,8 @@ void TDBGrid::SelectCurrentRow() {
     Updating([&] {
         // A walk over the rows soon leaves the screen. A move between two rows
         // that are not shown changes nothing there, so the views need not hear
-        // of it and measure their regions; screen readers hear of every move.
-        const bool unseen =
-            !RowShown(FIndicator->Row()) && !RowShown(row) && !QAccessible::isActive();
+        // of it and measure their regions; screen readers hear where it ends.
+        const bool unseen = !RowShown(FIndicator->Row()) && !RowShown(row);
         FIndicator->SetRow(row, unseen);
         if (row < 0) {
             FView->selectionModel()->clear();
@@ -471,6 +546,7 @@ void TDBGrid::SelectCurrentRow() {
                                           FModel->index(row, FModel->columnCount() - 1));
             selection->select(wholeRow, QItemSelectionModel::ClearAndSelect);
             selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            static_cast<TGridView *>(FView)->TellLater();
         } else {
             // Scrolling at every move of a walk over the rows would blit the view
             // each time: the grid scrolls once, when the events are next handled.

@@ -6,34 +6,9 @@ import sys
 import time
 
 import pyatspi
+from screen_reader import check, descendants, program, wait_for, window_named
 
 title, look_in, choose, cancel = sys.argv[1:5]
-
-
-def wait_for(find, what, seconds=30):
-    for _ in range(seconds * 10):
-        found = find()
-        if found:
-            return found
-        time.sleep(0.1)
-    sys.exit(f"no {what} within {seconds} s")
-
-
-def program():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app and app.name == "Converter":
-            return app
-
-
-def descendants(root):
-    for child in root:
-        if child:  # one that went while it was listed
-            yield child
-            yield from descendants(child)
-
-
-def window_named(app, name):
-    return next((w for w in app if w and w.name == name), None)
 
 
 def labelled_by(control):
@@ -41,11 +16,6 @@ def labelled_by(control):
         if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
             return [relation.getTarget(i).name for i in range(relation.getNTargets())]
     return []
-
-
-def check(condition, message):
-    if not condition:
-        sys.exit(message)
 
 
 app = wait_for(program, "program on the accessibility bus")

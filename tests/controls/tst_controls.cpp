@@ -784,7 +784,10 @@ private slots:
         QCOMPARE(gauge.Progress(), 2);
     }
 
-    void gaugeAnnouncesEachNewValue() {
+    // The first change is heard at once; those within the next second are
+    // heard as one, the last value, when control returns to the event loop;
+    // a change after a second's quiet is heard at once again.
+    void gaugeAnnouncesItsValueAtMostOnceASecond() {
         REQUIRE_SCREEN_READER_BRIDGE();
         TGauge gauge(nullptr);
         TListener listener(&gauge);
@@ -794,7 +797,11 @@ private slots:
         gauge.SetMaxValue(50);
         gauge.SetMaxValue(50);
         gauge.SetMaxValue(80);
-        QCOMPARE(listener.Heard, (QStringList{"40", "100", "50", "50"}));
+        QCOMPARE(listener.Heard, QStringList{"40"});
+        QTRY_COMPARE(listener.Heard, (QStringList{"40", "50"}));
+        QTest::qWait(1100);
+        gauge.SetProgress(60);
+        QCOMPARE(listener.Heard, (QStringList{"40", "50", "60"}));
     }
 
     // Also: a control built while a screen reader listens reads the same.

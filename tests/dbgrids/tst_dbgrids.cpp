@@ -3,6 +3,7 @@
 #include "forms/Forms.h"
 #include "rtl/Text.h"
 #include "tests/common/EventCounter.h"
+#include "tests/common/ScreenReader.h"
 #include "tests/common/ScriptedPresenter.h"
 #include "tests/common/TestMain.h"
 #include "tests/db/FirebirdServer.h"
@@ -94,6 +95,39 @@ struct Grid {
     bool CurrentRowShown() const {
         return View()->viewport()->rect().intersects(View()->visualRect(View()->currentIndex()));
     }
+};
+
+// What screen readers hear of one object while it lives: each event's type
+// and, for an event on a cell, the cell's row and text.
+class TCellListener {
+public:
+    struct Heard {
+        QAccessible::Event Type;
+        int Row;
+        QString Text;
+    };
+    explicit TCellListener(QObject *object) {
+        Object = object;
+        Events.clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            if (event->object() != Object)
+                return;
+            QAccessibleInterface *target = event->accessibleInterface();
+            QAccessibleTableCellInterface *cell = target ? target->tableCellInterface() : nullptr;
+            Events.push_back({event->type(), cell ? cell->rowIndex() : -1,
+                              cell ? target->text(QAccessible::Name) : QString()});
+        });
+    }
+    ~TCellListener() { QAccessible::installUpdateHandler(nullptr); }
+    // Type and row of each event heard.
+    static QList<std::pair<QAccessible::Event, int>> Moves() {
+        QList<std::pair<QAccessible::Event, int>> moves;
+        for (const Heard &heard : Events)
+            moves.push_back({heard.Type, heard.Row});
+        return moves;
+    }
+    static inline QObject *Object = nullptr;
+    static inline std::vector<Heard> Events;
 };
 
 class TFrm_Grid : public TForm {
@@ -333,6 +367,60 @@ private slots:
         QVERIFY(darkPixels(2) > 4);
         QCOMPARE(darkPixels(1), 0);
         QCOMPARE(darkPixels(3), 0);
+    }
+
+    // While the dataset walks the rows the selection follows on the screen,
+    // and screen readers hear nothing; once control returns to the event
+    // loop they hear the walk as one move, to where it ended. A move by the
+    // user is heard at once, as Qt's views tell it.
+    void aWalkIsHeardOnceWhereItEnds() {
+        REQUIRE_SCREEN_READER_BRIDGE();
+        Grid g(Rows(250));
+        g.list.Open();
+        g.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&g.window));
+        g.View()->setFocus();
+        g.list.query.FetchAll();
+        QCoreApplication::processEvents();
+        using Moves = QList<std::pair<QAccessible::Event, int>>;
+        TCellListener listener(g.View());
+        g.list.query.First();
+        while (!g.list.query.Eof()) {
+            g.list.query.Next();
+            QCOMPARE(g.SelectedRows(), QList<int>{g.list.query.CurrentRow()});
+        }
+        QCOMPARE(TCellListener::Moves(), Moves());
+        QCoreApplication::processEvents();
+        QCOMPARE(TCellListener::Moves(), (Moves{{QAccessible::SelectionRemove, 0},
+                                                {QAccessible::SelectionAdd, 249},
+                                                {QAccessible::Focus, 249}}));
+        QCOMPARE(TCellListener::Events.back().Text, u"00000250"_qs);
+
+        TCellListener::Events.clear();
+        QTest::keyClick(g.View(), Qt::Key_Up);
+        QCOMPARE(TCellListener::Moves().back(), std::pair(QAccessible::Focus, 248));
+        const int heard = static_cast<int>(TCellListener::Events.size());
+        QCoreApplication::processEvents();
+        QCOMPARE(static_cast<int>(TCellListener::Events.size()), heard);
+    }
+
+    // The current cell is the focus that screen readers hear whenever the
+    // grid takes the focus, so that they name the current row.
+    void theCurrentRowIsHeardWhenTheGridTakesTheFocus() {
+        REQUIRE_SCREEN_READER_BRIDGE();
+        Grid g(Rows(40));
+        g.list.Open();
+        g.WalkTo(3);
+        g.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&g.window));
+        g.next->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        TCellListener listener(g.View());
+        QTest::keyClick(g.next, Qt::Key_Backtab);
+        QVERIFY(g.View()->hasFocus());
+        QTRY_VERIFY(!TCellListener::Events.empty() && TCellListener::Events.back().Row >= 0);
+        QCOMPARE(TCellListener::Moves().back(), std::pair(QAccessible::Focus, 3));
+        QCOMPARE(TCellListener::Events.back().Text, u"00000004"_qs);
     }
 
     void followsOpenAndClose() {
