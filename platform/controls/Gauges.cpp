@@ -1,6 +1,7 @@
 #include "controls/Gauges.h"
 
 #include "controls/StdCtrls.h"
+#include "forms/Application.h"
 #include "rtl/SysUtils.h"
 
 #include <QImage>
@@ -88,7 +89,7 @@ void TGauge::AnnounceValue() {
         Announce();
     } else if (!FAnnouncePending) {
         FAnnouncePending = true;
-        QMetaObject::invokeMethod(this, &TGauge::Announce, Qt::QueuedConnection);
+        Application->CallWhenIdle(this, [this] { Announce(); });
     }
 }
 

@@ -235,7 +235,7 @@ public:
         if (FTellPending || !QAccessible::isActive())
             return;
         FTellPending = true;
-        QMetaObject::invokeMethod(this, &TGridView::Tell, Qt::QueuedConnection);
+        Application->CallWhenIdle(this, [this] { Tell(); });
     }
 
 protected:

@@ -17,6 +17,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <unistd.h>
+#include <utility>
 
 TApplication *Application = nullptr;
 
@@ -128,6 +129,13 @@ bool TApplication::Terminated(bool atOnce) {
     return TerminationRequested();
 }
 
+void TApplication::CallWhenIdle(QObject *context, std::function<void()> call) {
+    if (FHandling > 0)
+        FIdleCalls.emplace_back(context, std::move(call));
+    else
+        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+}
+
 void TApplication::ShowException(const std::exception &E) {
     TBox box;
     box.Caption = FTitle;
@@ -155,7 +163,13 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
     // window-system window.
     const bool counted = event->type() != QEvent::Close;
     FHandling += counted;
-    const auto handled = qScopeGuard([&] { FHandling -= counted; });
+    const auto handled = qScopeGuard([&] {
+        FHandling -= counted;
+        if (FHandling == 0)
+            for (auto &[context, call] : std::exchange(FIdleCalls, {}))
+                if (context)
+                    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+    });
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &) {

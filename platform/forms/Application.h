@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -48,6 +50,12 @@ public:
     // second. Input that came meanwhile is dropped.
     bool Terminated(bool atOnce = false);
 
+    // Calls call in context's thread once no event's handling is under way:
+    // not within a command, nor a box or dialog it shows. What a command
+    // changes as it goes is then told once, where it ends, even though the
+    // command lets the window system's requests through meanwhile.
+    void CallWhenIdle(QObject *context, std::function<void()> call);
+
     // The application's error box for the exception being handled.
     void HandleException(QObject *Sender);
     void ShowException(const std::exception &E);
@@ -66,6 +74,7 @@ private:
     TForm *FMainForm = nullptr;
     int FHandling = 0; // events other than closes under way, nested
     QElapsedTimer FRequestsTaken; // when Terminated last took the waiting requests
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> FIdleCalls;
 };
 
 extern TApplication *Application;
