@@ -410,6 +410,22 @@ end)");
         QTest::newRow("empty") << ""
                                << "\r\n";
     }
+    // A call for when the program is idle waits out the handling of the
+    // event that asked for it, nested event processing included, and runs once.
+    void callWhenIdleWaitsForTheHandlingToEnd() {
+        QPushButton button;
+        int calls = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&] {
+            Application->CallWhenIdle(&button, [&] { ++calls; });
+            Application->processEvents();
+            QCOMPARE(calls, 0);
+        });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(calls, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);
+    }
+
     void lastResortText() {
         QFETCH(QString, message);
         QFETCH(QString, ending);
