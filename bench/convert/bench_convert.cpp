@@ -21,12 +21,13 @@
 
 extern char **environ;
 
-// The program's folder reads: its own code is linked in, and this is the
-// opendir it calls.
+// The program's reads of one folder (the destination's, swept once, is not
+// counted): its own code is linked in, and this is the opendir it calls.
+static std::string CountedFolder;
 static int FolderReads = 0;
 extern "C" DIR *opendir(const char *name) {
     static const auto next = reinterpret_cast<DIR *(*)(const char *)>(dlsym(RTLD_NEXT, "opendir"));
-    ++FolderReads;
+    FolderReads += CountedFolder == name;
     return next(name);
 }
 
@@ -164,6 +165,7 @@ void BenchOtherNames(const std::string &work, int n, int rounds) {
         other.push_back(source + ".old");
     }
     RenameAll(bench.Sources, upper);
+    CountedFolder = bench.Origem;
     struct stat status;
     int reads = 0;
     // The click, and the most folder reads of any round in reads.
@@ -194,7 +196,7 @@ void BenchOtherNames(const std::string &work, int n, int rounds) {
         });
     PrintTimes("Converter Tudo, move, names in another letter case", n, moved.Ours,
                "(one folder read + failed stat + rename loop)", moved.Baseline, "—");
-    PrintRow("folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");
+    PrintRow("origin folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");
     RenameAll(upper, other);
     reads = 0;
     const TMedians missing = Alternate(rounds, click, [&] {
@@ -206,7 +208,7 @@ void BenchOtherNames(const std::string &work, int n, int rounds) {
     });
     PrintTimes("Converter Tudo, every file missing from a folder of n others", n, missing.Ours,
                "(one folder read + failed stat loop)", missing.Baseline, "—");
-    PrintRow("folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");
+    PrintRow("origin folder reads in that click", n, std::to_string(reads), "1", reads, "≤ 1");
     RenameAll(other, bench.Sources);
 }
 
