@@ -19,22 +19,15 @@ bool IsAscii(const std::string &name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
-namespace {
-bool Compare(const std::string &name, const struct stat &recorded, bool changeTime) {
+bool Holds(const std::string &name, const struct stat &recorded) {
     struct stat now;
     return lstat(name.c_str(), &now) == 0 && SameFile(now, recorded) &&
-           now.st_size == recorded.st_size &&
-           (!changeTime || (now.st_ctim.tv_sec == recorded.st_ctim.tv_sec &&
-                            now.st_ctim.tv_nsec == recorded.st_ctim.tv_nsec));
-}
-} // namespace
-
-bool Holds(const std::string &name, const struct stat &recorded) {
-    return Compare(name, recorded, false);
+           now.st_size == recorded.st_size;
 }
 
 bool HoldsUnchanged(const std::string &name, const struct stat &recorded) {
-    return Compare(name, recorded, true);
+    struct stat now;
+    return lstat(name.c_str(), &now) == 0 && SameObject(now, recorded);
 }
 
 int RemoveName(const std::string &name) {

@@ -15,6 +15,18 @@ inline bool SameFile(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The same size and change time: what stays of a file untouched where its
+// inode number tells nothing (sshfs numbers each lookup of a name anew).
+inline bool SameState(const struct stat &a, const struct stat &b) {
+    return a.st_size == b.st_size && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// One file, untouched between the two looks.
+inline bool SameObject(const struct stat &a, const struct stat &b) {
+    return SameFile(a, b) && SameState(a, b);
+}
+
 // Whether the name still holds the object recorded when it was looked at or
 // opened, of the same size; HoldsUnchanged: with the same change time too. A
 // name is removed only while it holds what was meant. A FUSE driver may give

@@ -108,18 +108,9 @@ std::optional<TEngineName> EngineName(std::string_view name) {
     return std::nullopt;
 }
 
-// The object a name held when it was looked at: a name that another file
-// took since then is not removed.
-bool SameObject(const struct stat &a, const struct stat &b) {
-    return SameFile(a, b) && a.st_size == b.st_size && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-bool StillHolds(const std::string &name, const struct stat &object) {
-    struct stat now;
-    return lstat(name.c_str(), &now) == 0 && SameObject(now, object);
-}
+// A name that another file took since it was looked at is not removed.
 void RemoveIfStillHolds(const std::string &name, const struct stat &object) {
-    if (StillHolds(name, object))
+    if (HoldsUnchanged(name, object))
         unlink(name.c_str());
 }
 
@@ -175,7 +166,7 @@ void SweepEntry(const std::string &folder, std::string_view name, size_t nameLim
     if (lstat(target.c_str(), &there) == 0) {
         if (!S_ISDIR(there.st_mode))
             RemoveIfStillHolds(path, named);
-    } else if (errno == ENOENT && StillHolds(path, named))
+    } else if (errno == ENOENT && HoldsUnchanged(path, named))
         RenameWithoutReplacing(path, target);
 }
 
@@ -205,10 +196,13 @@ TPartialFile::TPartialFile(const std::string &target) {
     } while (FHandle >= 0 && !Locked());
 }
 
+// Removed only while its name holds it: over a network another station's
+// sweep may have taken it, and the name another file since.
 TPartialFile::~TPartialFile() {
     if (FHandle < 0)
         return;
-    if (!FPlaced)
+    struct stat open;
+    if (!FPlaced && fstat(FHandle, &open) == 0 && Holds(FName, open))
         unlink(FName.c_str());
     close(FHandle);
 }
@@ -298,13 +292,11 @@ void TOldTarget::Replaced() {
 void TOldTarget::Drop() {
     if (FKept.empty())
         return;
-    struct stat named, kept, target;
+    struct stat named, kept;
     const bool stillKept =
         lstat(FKept.c_str(), &named) == 0 &&
         SameObject(named, FLock >= 0 && fstat(FLock, &kept) == 0 ? kept : FKeptObject);
-    const bool newInPlace = lstat(FTarget.c_str(), &target) == 0 && SameFile(target, FNewObject) &&
-                            target.st_size == FNewObject.st_size;
-    if (stillKept && newInPlace && unlink(FKept.c_str()) != 0 && errno != ENOENT)
+    if (stillKept && Holds(FTarget, FNewObject) && unlink(FKept.c_str()) != 0 && errno != ENOENT)
         Folders().Leftovers[FolderOf(FKept)].push_back({FKept, named});
     FKept.clear();
 }
@@ -333,8 +325,7 @@ void TOldTarget::KeepOutOfTheSweep() {
     struct stat kept, target;
     if (lstat(FKept.c_str(), &kept) != 0)
         return; // another station's sweep took it: flock does not cross the network
-    if (FNewObject.st_ino != 0 && lstat(FTarget.c_str(), &target) == 0 &&
-        SameFile(target, FNewObject) && target.st_size == FNewObject.st_size)
+    if (FNewObject.st_ino != 0 && Holds(FTarget, FNewObject))
         unlink(FTarget.c_str());
     if (RenameWithoutReplacing(FKept, FTarget) == 0)
         return;
@@ -358,7 +349,7 @@ void RemoveStaleEngineFiles(const std::string &folder) {
     TFolders &folders = Folders();
     if (const auto left = folders.Leftovers.find(folder); left != folders.Leftovers.end()) {
         std::erase_if(left->second, [](const TLeftover &leftover) {
-            return !StillHolds(leftover.Name, leftover.Object) ||
+            return !HoldsUnchanged(leftover.Name, leftover.Object) ||
                    unlink(leftover.Name.c_str()) == 0;
         });
         if (left->second.empty())

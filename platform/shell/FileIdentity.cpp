@@ -55,14 +55,16 @@ int OneEntry(const std::string &a, const std::string &b, bool &one) {
     // Another run's sweep may take it first: then it is made again.
     for (;;) {
         const std::string probe = MakeEmptyFileBeside(b);
-        if (probe.empty())
+        struct stat made;
+        if (probe.empty() || lstat(probe.c_str(), &made) != 0)
             return errno;
         int error = seenFromA(FileNameOf(probe));
         if (error == 0 && nameA != nameB)
             error = seenFromA(OtherCase(FileNameOf(probe)));
         struct stat still;
         const bool taken = error == ENOENT && lstat(probe.c_str(), &still) != 0;
-        unlink(probe.c_str());
+        if (!taken && HoldsUnchanged(probe, made))
+            unlink(probe.c_str());
         if (!taken) {
             one = error == 0;
             return error == ENOENT ? 0 : error;

@@ -299,9 +299,7 @@ private:
                 return;
             Fail(FSource, errno);
         }
-        if (status.st_size != FSourceEntry.st_size ||
-            status.st_ctim.tv_sec != FSourceEntry.st_ctim.tv_sec ||
-            status.st_ctim.tv_nsec != FSourceEntry.st_ctim.tv_nsec)
+        if (!SameState(status, FSourceEntry))
             Fail(FSource, ChangedMeanwhile());
         if (!SameContent(FSource.Name, FTarget.Name))
             Fail(FSource, "O sistema informou que o arquivo foi movido, mas ele continua na "

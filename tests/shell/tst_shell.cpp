@@ -912,6 +912,26 @@ private slots:
         QCOMPARE(Tree(folder), std::set<std::string>{name.toStdString()});
     }
 
+    // Over a network another station's sweep may take a live partial file
+    // (flock does not cross it), and another file its name: a cancelled copy
+    // then leaves that file alone.
+    void aCancelledCopyLeavesAFileThatTookItsPartialName() {
+        Sandbox sandbox(Disk::Local, false, 9 << 20); // three chunks
+        const std::string folder = sandbox.DestinationPath();
+        std::string partial;
+        TScriptedPresenter presenter;
+        presenter.OnProgress = [&](qint64, qint64) {
+            partial = folder + "/" + *Tree(folder).begin();
+            WriteFile(folder + "/outro", "outro");
+            return rename((folder + "/outro").c_str(), partial.c_str()) != 0; // then cancel
+        };
+        const TTransferOutcome outcome =
+            TransferFile({TTransferKind::Copy, sandbox.SourcePath(), folder + "/Cancao.mp3",
+                          presenter, std::chrono::milliseconds(0)});
+        QCOMPARE(outcome, TTransferOutcome::Aborted);
+        QCOMPARE(Read(partial), std::optional<std::string>("outro"));
+    }
+
     // What a killed transfer left in the folder goes, whatever target it was
     // for: a partial file no longer locked, and a link under the engine's link
     // name (not what it points to). What the engine cannot have made stays: a
