@@ -133,6 +133,7 @@ public:
             CopyFile();
             return;
         }
+        RequireAskedTarget();
         const int error = NameError(FTarget.Name, PutInPlace(FSource.Name, FTarget.Name, FReplace));
         if (error == 0) {
             if (FReplace)
@@ -260,6 +261,7 @@ private:
                    FileDetails(target).c_str(), FSource.Ansi.c_str(),
                    FileDetails(MovesLink() ? FSourceEntry : source).c_str()));
         FReplace = true;
+        FAsked = target;
         return TTarget::Replaced;
     }
 
@@ -363,6 +365,7 @@ private:
                 Fail(FTarget, WriteError(errno));
         }
         RequireNoTermination();
+        RequireAskedTarget();
         KeepOldTarget();
         // Still locked, so that no cleanup takes it before it has its name.
         if (const int error = PutInPlace(partial.Name(), FTarget.Name, FReplace))
@@ -378,6 +381,13 @@ private:
                 unlink(FTarget.Name.c_str());
             Fail(FTarget, error);
         }
+    }
+
+    // The user agreed to replace the file that the target's name held when
+    // asked; another file that took the name since is not replaced.
+    void RequireAskedTarget() {
+        if (FReplace && !Holds(FTarget.Name, FAsked))
+            Fail(FTarget, ChangedMeanwhile());
     }
 
     // A move across file systems keeps the old target it replaces until the
@@ -408,6 +418,7 @@ private:
         if (made.empty())
             Fail(FTarget, errno);
         try {
+            RequireAskedTarget();
             KeepOldTarget();
             if (rename(made.c_str(), FTarget.Name.c_str()) != 0)
                 Fail(FTarget, errno);
@@ -559,6 +570,7 @@ private:
     std::chrono::milliseconds FProgressDelay;
     std::chrono::steady_clock::time_point FStart;
     struct stat FSourceEntry = {}; // the source's name as first found, a link not followed
+    struct stat FAsked = {}; // the target's name when the user agreed to replace it
     struct stat FCopy = {}; // the target's name once the new file has it
     bool FReplace = false;
     bool FProgressShown = false;

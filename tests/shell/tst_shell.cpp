@@ -912,6 +912,38 @@ private slots:
         QCOMPARE(Tree(folder), std::set<std::string>{name.toStdString()});
     }
 
+    // The user agreed to replace the file the target's name held when asked:
+    // another file that took the name meanwhile is kept, and the source too.
+    void aTargetReplacedWhileAskedIsKept_data() {
+        QTest::addColumn<unsigned int>("function");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::newRow("copy") << FO_COPY << false;
+        QTest::newRow("move") << FO_MOVE << false;
+        QTest::newRow("move across") << FO_MOVE << true;
+    }
+    void aTargetReplacedWhileAskedIsKept() {
+        QFETCH(unsigned int, function);
+        QFETCH(bool, acrossFileSystems);
+        SKIP_UNLESS_AVAILABLE(Disk::Local, acrossFileSystems);
+        Sandbox sandbox(Disk::Local, acrossFileSystems);
+        const std::string target = sandbox.DestinationPath() + "/Cancao.mp3";
+        WriteFile(target, "antigo");
+        const FileState sourceBefore = StateOf(sandbox.SourcePath());
+        TScriptedPresenter presenter;
+        presenter.OnBox = [&](const TBox &box) -> std::optional<int> {
+            if (box.Icon == TBoxIcon::Question) {
+                WriteFile(sandbox.DestinationPath() + "/outro", "outro");
+                rename((sandbox.DestinationPath() + "/outro").c_str(), target.c_str());
+            }
+            return std::nullopt; // "Sim"
+        };
+        QCOMPARE(Run(function, sandbox.SourcePath(), target, presenter).Result, 1);
+        VerifyBoxes(presenter.Boxes, {"Deseja substituir", "mudou ou foi substituído"});
+        QCOMPARE(Read(target), std::optional<std::string>("outro"));
+        QVERIFY(StateOf(sandbox.SourcePath()) == sourceBefore);
+        QCOMPARE(Tree(sandbox.DestinationPath()), std::set<std::string>{"Cancao.mp3"});
+    }
+
     // Over a network another station's sweep may take a live partial file
     // (flock does not cross it), and another file its name: a cancelled copy
     // then leaves that file alone.
